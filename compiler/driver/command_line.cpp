@@ -1,0 +1,3 @@
+#include "compiler/driver/command_line.h"
+int16_t OutputHandle = -1;
+void ParseCommandLine() {}

@@ -1,0 +1,23 @@
+// Source characters for the scanner: comments removed, every character echoed to the
+// listing device, and the switch into and out of include files.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t MAX_INCLUDE_DEPTH = 8;
+
+extern uint16_t CurChar;       // the character the scanner examines next; 0x1A at an end
+extern int16_t SourceHandle;   // the file being read now
+extern uint16_t IncludeDepth;  // include files open now
+extern int16_t IncludeStack[MAX_INCLUDE_DEPTH];
+
+void GetChar();     // next character with comments removed
+void GetRawChar();  // next character as it stands (strings, the character after "^")
+
+// Called by the scanner right after the letters of "include"; returns with CurChar on
+// the ";" that ended the statement (or the end of file).
+void BeginInclude();
+// Called by the scanner at the end of an include file.
+void EndInclude();
+
+void ResetSourceInput();

@@ -1,0 +1,3 @@
+#include "compiler/expressions/factors.h"
+void CompileFactor() {}
+void CompileCall() {}

@@ -1,0 +1,56 @@
+// The symbol table: every declared name with its kind, level and value, found through
+// 256 hash chains, and released at the end of the procedure that declared it.
+#pragma once
+
+#include <cstdint>
+
+enum SymbolKind : uint8_t {
+  SK_NONE = 0,  // never stored: FoundKind after a failed lookup
+  SK_ADDR_VAR = 1,
+  SK_INT_VAR = 3,
+  SK_REAL_VAR = 4,
+  SK_INT_CONST = 5,
+  SK_REAL_CONST = 6,
+  SK_PROC = 7,
+  SK_REAL_PROC = 8,
+  SK_FWD_PROC = 9,
+  SK_REAL_FWD_PROC = 10,
+  SK_FRAMELESS_PROC = 11,
+  SK_REAL_FRAMELESS_PROC = 12,
+  SK_INTRINSIC = 13,
+  SK_REAL_INTRINSIC = 14,
+  SK_EXTERNAL = 15,
+  SK_REAL_EXTERNAL = 16,
+};
+// Odd kinds yield integers, even kinds reals.
+
+constexpr uint16_t NAME_CAPACITY = 1000;
+constexpr uint16_t HASH_HEAD_COUNT = 256;
+constexpr uint16_t REAL_CONST_CAPACITY = 100;
+
+extern uint16_t NameCount;
+// Character k of entry n is at SymbolNames[n + 1000 * k].
+extern char SymbolNames[16 * NAME_CAPACITY];
+extern uint8_t SymbolKinds[NAME_CAPACITY];
+extern uint8_t SymbolLevels[NAME_CAPACITY];
+extern uint16_t SymbolValues[NAME_CAPACITY];
+extern int16_t SymbolLinks[NAME_CAPACITY];
+extern int16_t HashHeads[HASH_HEAD_COUNT];
+
+extern uint8_t RealConstTable[REAL_CONST_CAPACITY][8];
+extern uint16_t RealConstCount;
+
+extern uint8_t FoundKind;
+extern uint8_t FoundLevel;
+extern uint16_t FoundValue;
+extern uint16_t FoundIndex;
+
+// Looks up NameBuf/NameHash; absent: FoundKind = SK_NONE, the others unchanged.
+void LookupName();
+// Enters the current name (errors 11 and 3); returns the slot it used, which is 999
+// after error 3.
+uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value);
+// Removes the entries from index mark on, newest first.
+void ReleaseNames(uint16_t mark);
+
+void ResetSymbolTable();

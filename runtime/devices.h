@@ -1,0 +1,53 @@
+// Numbered character devices shared by both programs: the console, the selected disk
+// files, the null device and the ring buffer that keeps the last 255 characters written.
+// Every character that either program reads or writes passes through these routines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum : uint16_t {
+  DEV_CONSOLE = 0,
+  DEV_FILE = 3,
+  DEV_NULL = 7,
+  DEV_RING = 8,
+};
+
+// Character input yields this at the end of a file or of the ring buffer's contents.
+constexpr uint8_t CH_EOF = 0x1A;
+constexpr uint8_t CH_BELL = 0x07;
+constexpr uint8_t CH_CR = 0x0D;
+constexpr uint8_t CH_LF = 0x0A;
+
+uint8_t DevReadChar(uint16_t dev);
+void DevWriteChar(uint16_t dev, uint8_t ch);
+void DevNewLine(uint16_t dev);  // carriage return, line feed
+
+// Writes the text; a character with bit 7 set is the text's last one and is written
+// with bit 7 cleared (texts without such a character are written whole).
+void DevWriteText(uint16_t dev, std::string_view text);
+void DevWriteDecimal(uint16_t dev, int16_t n);  // "-" when negative, no leading zeros
+void DevWriteHex(uint16_t dev, uint16_t n);     // exactly four upper-case digits
+
+// Skips characters up to the first hex digit (either case, bit 7 ignored), then
+// accumulates digits and consumes the first non-digit; 0x1A ends it at once.
+uint16_t DevReadHex(uint16_t dev);
+
+void DevOpenInput(uint16_t dev);
+void DevOpenOutput(uint16_t dev);
+void DevClose(uint16_t dev);
+
+// Console binding for embeddings (tests, fuzzers): the console reads the given text as
+// standard input that is not a terminal, and collects what is written in memory.
+// ConsoleAttachHost goes back to standard input and output. The binding outlives
+// ResetDevices, so that a test can attach before it starts a run.
+void ConsoleAttachMemory(std::string_view input);
+void ConsoleAttachHost();
+std::string ConsoleTakeOutput();
+// Writes out what the console holds; the runtime calls it before every console read
+// and when a run ends.
+void ConsoleFlush();
+
+// Sets every device to its start state (called at the start of each run).
+void ResetDevices();

@@ -1,0 +1,31 @@
+// Runtime errors, the process exit status, and the one routine that ends every run.
+#pragma once
+
+#include <cstdint>
+
+enum : uint16_t {
+  RTE_DIV_BY_ZERO = 1,
+  RTE_OUT_OF_MEMORY = 2,
+  RTE_IO_ERROR = 3,
+  RTE_OVERFLOW = 7,
+  RTE_UNDERFLOW = 8,
+};
+
+// The status the process ends with; 0 at the start of a run.
+extern uint8_t ExitStatus;
+
+// Records error n as the last error. When its trap bit is set, writes the report
+// (bell, "\r\nERROR ", n, the message, a new line) and ends the run with status 1;
+// otherwise returns and the failed operation goes on.
+void RuntimeError(uint16_t n);
+
+void SetErrorTraps(uint16_t mask);  // bit n-1 set: error n stops the program
+uint16_t TakeError();               // the last error's number; resets it to 0
+
+// Ends the run with ExitStatus: the console is flushed and control unwinds to
+// RunProgram. Nothing else ends a run.
+[[noreturn]] void EndRun();
+
+// Runs a program body as one process run: every runtime state is set afresh, the
+// arguments become the command tail, and the result is the exit status.
+int RunProgram(void (*body)(), int argc, const char* const* argv);

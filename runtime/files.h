@@ -1,0 +1,38 @@
+// File access on the host: opening by the system's name rules, the binding of handles
+// to the disk-file device, closing, and the delete and rename that the loader needs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int16_t NO_HANDLE = -1;
+
+// Name rules: leading blanks are skipped, then characters are taken up to (not
+// including) a NUL, carriage return or comma, or up to and including a character with
+// bit 7 set (taken without bit 7); blanks and characters together at most 78.
+// Mode 0 opens an existing file for reading, mode 1 creates (or empties) one.
+// A host failure is runtime error 3; when that error is not trapped the result is -1.
+int16_t FileOpen(const char* name, uint16_t mode);
+
+// 'I'/'i': the handle becomes DEV_FILE's input, buffered or unbuffered; 'O'/'o': its
+// output. Any other letter does nothing. 'i' clears the unbuffered end-of-file marker.
+void FileSelect(int16_t handle, char letter);
+void FileClose(int16_t handle);
+
+// Delete and rename by the same name rules; a rename never replaces an existing file.
+// Both return false on failure and raise no runtime error.
+bool FileDelete(const char* name);
+bool FileRename(const char* oldName, const char* newName);
+
+// True when the name, as the name rules read it, designates the host file that is open
+// under the handle (the same name, or another name of the same file).
+bool FileDesignates(const char* name, int16_t handle);
+
+// The name as the name rules read it ("as formed"), and the host path it maps to:
+// "\" becomes "/", blanks at the end and right before the first "." of the last part
+// are dropped, and an existing entry is matched without regard to ASCII case.
+std::string FormedFileName(const char* name);
+std::string HostFileName(const char* name);
+
+// Closes every open handle and forgets the bindings (start of each run).
+void ResetFiles();

@@ -1,0 +1,2 @@
+#include "runtime/reals.h"
+double CheckReal(double r) { return r; }

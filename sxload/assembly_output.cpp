@@ -1,0 +1,1 @@
+#include "sxload/assembly_output.h"

@@ -1,0 +1,1 @@
+#include "sxload/loader.h"

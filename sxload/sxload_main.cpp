@@ -1,0 +1,2 @@
+#include "sxload/sxload_main.h"
+void SxloadMain() {}

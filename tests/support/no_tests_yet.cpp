@@ -1,0 +1,1 @@
+// Stands in for an area whose folder holds no test files yet.
