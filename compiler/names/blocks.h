@@ -14,4 +14,9 @@ extern bool FramelessFlag;     // the procedure being compiled has no frame of i
 // the main program). Returns with the first token after the body.
 void CompileBlock(uint16_t procIndex, bool frameRequired = false);
 
+// Told by the call compiler of every CALL of an SK_PROC or SK_REAL_PROC entry: a
+// procedure called from a procedure declared inside it keeps its frame, so that its RET
+// matches those CALLs.
+void NoteProcedureCall(uint16_t index);
+
 void ResetBlocks();
