@@ -1,0 +1,75 @@
+// Every MERVO sample in the language guide, and every shipped example program, goes
+// through the real compiler without an error, and every example through the loader.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/e2e_case.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bodies of the ```mervo blocks of a Markdown file, in order.
+std::vector<std::string> MervoBlocks(const std::string& markdown) {
+  std::vector<std::string> blocks;
+  std::istringstream lines(markdown);
+  std::string line, block;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    if (!inside && line == "```mervo") {
+      inside = true;
+      block.clear();
+    } else if (inside && line == "```") {
+      inside = false;
+      blocks.push_back(block);
+    } else if (inside) {
+      block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+const char kClean[] = "\r\nERRORS DETECTED: 0\r\n";
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void ExpectCompiles(const std::string& source, const std::string& what) {
+  ScratchDir dir;
+  dir.Write("SAMPLE.MRV", source);
+  ProgramRun run = RunExecutable(dir, ToolPath(Tool::Compiler), {"SAMPLE"}, "");
+  EXPECT_EQ(run.status, 0) << what << "\n" << source << Visible(run.console);
+  EXPECT_TRUE(EndsWith(run.console, kClean)) << what << "\n" << source << Visible(run.console);
+}
+
+TEST(Documentation, EveryLanguageGuideSampleCompiles) {
+  std::vector<std::string> samples = MervoBlocks(ReadFileBytes(DOCS_DIR "/language.md"));
+  ASSERT_FALSE(samples.empty());
+  for (size_t i = 0; i < samples.size(); ++i)
+    ExpectCompiles(samples[i], "language guide sample " + std::to_string(i + 1));
+}
+
+TEST(Documentation, EveryExampleCompilesAndLoads) {
+  bool any = false;
+  for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".mrv") continue;
+    any = true;
+    ScratchDir dir;
+    std::string stem = entry.path().stem().string();
+    dir.Write(stem + ".mrv", ReadFileBytes(entry.path().string()));
+    ProgramRun compiled = RunExecutable(dir, ToolPath(Tool::Compiler), {stem}, "");
+    EXPECT_EQ(compiled.status, 0) << stem << Visible(compiled.console);
+    EXPECT_TRUE(EndsWith(compiled.console, kClean)) << stem << Visible(compiled.console);
+    ProgramRun loaded = RunExecutable(dir, ToolPath(Tool::Sxload), {stem}, "100\n");
+    EXPECT_EQ(loaded.status, 0) << stem << Visible(loaded.console);
+    EXPECT_TRUE(loaded.files.count(stem + ".ASM")) << stem;
+  }
+  EXPECT_TRUE(any);
+}
+
+}  // namespace
