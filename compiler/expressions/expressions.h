@@ -12,3 +12,8 @@ enum : uint16_t {
 extern uint16_t ExprType;  // the type of the value just compiled
 
 void CompileExpression();
+
+// True when the current token is the symbol (class 0) with this code.
+bool IsSymbolToken(uint16_t code);
+// Error 47 unless the value just compiled is an integer.
+void RequireInteger();
