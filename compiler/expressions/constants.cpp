@@ -84,7 +84,9 @@ PackedCode ClassifyPacked(uint8_t c) {
   if (c >= '&' && c <= '/') return {PC_SET1, static_cast<uint8_t>(c - '&')};
   if (c >= 'a' && c <= 'z') return {PC_SET1, static_cast<uint8_t>(c - 'a' + 10)};
   for (const SpecialRange& r : SPECIAL_RANGES) {
-    if (c >= r.first && c <= r.last) return {PC_SPECIAL, static_cast<uint8_t>(c - r.first + r.code)};
+    if (c >= r.first && c <= r.last) {
+      return {PC_SPECIAL, static_cast<uint8_t>(c - r.first + r.code)};
+    }
   }
   return {PC_ILLEGAL, 0};
 }

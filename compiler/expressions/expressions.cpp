@@ -173,6 +173,8 @@ void RequireInteger() {
   if (ExprType != TYPE_INT) ReportError(47);
 }
 
+void ResetExpressions() { ExprType = TYPE_INT; }
+
 // expression -> conditional | disjunction
 void CompileExpression() {
   NestGuard guard;

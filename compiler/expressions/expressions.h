@@ -13,6 +13,10 @@ extern uint16_t ExprType;  // the type of the value just compiled
 
 void CompileExpression();
 
+// ExprType as at the start of a run (integer): a value kept across an error
+// (errors 26 and 42 leave it unchanged) then never comes from an earlier run.
+void ResetExpressions();
+
 // True when the current token is the symbol (class 0) with this code.
 bool IsSymbolToken(uint16_t code);
 // Error 47 unless the value just compiled is an integer.

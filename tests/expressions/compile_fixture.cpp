@@ -1,0 +1,198 @@
+// The in-process fixture shared by the symbol-table and expression tests.
+#include "tests/expressions/compile_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "compiler/codegen/emitter.h"
+#include "compiler/codegen/zrc_writer.h"
+#include "compiler/driver/command_line.h"
+#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/error_report.h"
+#include "compiler/driver/source_input.h"
+#include "compiler/expressions/expressions.h"
+#include "compiler/lexer/literals.h"
+#include "compiler/lexer/scanner.h"
+#include "compiler/names/blocks.h"
+#include "compiler/names/symbol_table.h"
+#include "compiler/statements/statements.h"
+#include "runtime/devices.h"
+#include "runtime/files.h"
+#include "tests/support/program_run.h"
+
+void SetCurrentName(const std::string& name) {
+  unsigned hash = 0;
+  for (int k = 0; k < NAME_LENGTH; ++k) {
+    NameBuf[k] = k < static_cast<int>(name.size()) ? name[k] : ' ';
+    hash += static_cast<uint8_t>(NameBuf[k]);
+  }
+  NameHash = static_cast<uint16_t>(hash % 256);
+}
+
+namespace {
+
+const CompileSetup* activeSetup = nullptr;
+const std::function<void()>* activePiece = nullptr;
+CompileResult* activeResult = nullptr;
+
+void ResetCompiler() {
+  ResetSourceInput();
+  ResetErrorReport();
+  ResetScanner();
+  ResetLiterals();
+  ResetSymbolTable();
+  ResetBlocks();
+  ResetStatements();
+  ResetZrcWriter();
+  ResetEmitter();
+  ResetExpressions();
+}
+
+void OpenFiles() {
+  SourceHandle = FileOpen("T.MRV", 0);
+  OutputHandle = FileOpen("T.ZRC", 1);
+  FileSelect(SourceHandle, 'I');
+  FileSelect(OutputHandle, 'O');
+  OutputDevice = DEV_FILE;
+  ListingDevice = DEV_RING;
+  SourceDevice = DEV_FILE;
+  DevOpenOutput(OutputDevice);
+  DevOpenOutput(ListingDevice);
+  DevOpenInput(SourceDevice);
+}
+
+void Declare(const CompileSetup& setup) {
+  for (const Declared& d : setup.names) {
+    SetCurrentName(d.name);
+    EnterName(d.kind, d.level, d.value);
+  }
+  for (const auto& bytes : setup.realConsts) {
+    std::memset(RealConstTable[RealConstCount], 0, 8);
+    std::memcpy(RealConstTable[RealConstCount], bytes.data(), bytes.size());
+    ++RealConstCount;
+  }
+}
+
+void RecordResult(CompileResult& r) {
+  r.exprType = ExprType;
+  r.locationCounter = LocationCounter;
+  r.tokenClass = TokenClass;
+  r.token = Token;
+  r.tokenValue = TokenValue;
+  r.realLit.assign(RealLit, RealLit + 5);
+}
+
+// Closing the disk-file device writes out what its buffer holds, so that the text
+// written before a first error (after which OutputDevice is the null device) is seen.
+void PieceBody() {
+  ResetCompiler();
+  OptimizeFlag = activeSetup->optimize;
+  OpenFiles();
+  Declare(*activeSetup);
+  CurrentLevel = activeSetup->level;
+  GetChar();
+  GetToken();
+  if (*activePiece)
+    (*activePiece)();
+  else
+    CompileExpression();
+  RecordResult(*activeResult);
+  DevClose(DEV_FILE);
+  FileClose(OutputHandle);
+  FileClose(SourceHandle);
+}
+
+}  // namespace
+
+CompileResult RunCompilePiece(const CompileSetup& setup, const std::function<void()>& piece) {
+  ScratchDir dir;
+  dir.Write("T.MRV", setup.source);
+  std::string answers = setup.answers;
+  if (answers.empty()) {
+    for (int i = 0; i < 64; ++i) answers += "Y\n";
+  }
+  CompileResult result;
+  activeSetup = &setup;
+  activePiece = &piece;
+  activeResult = &result;
+  ProgramRun run = RunInProcess(dir, PieceBody, "compiler", {}, answers);
+  result.status = run.status;
+  result.console = run.console;
+  result.zrc = run.files.count("T.ZRC") ? run.files["T.ZRC"] : "(no file)";
+  return result;
+}
+
+std::string Zrc(const std::string& readable) {
+  std::string text;
+  for (char c : readable) {
+    if (c == ' ') continue;
+    if (c == ';' || c == '^') text += "\r\n";
+    text += c;
+  }
+  return text;
+}
+
+namespace {
+
+const std::map<uint16_t, std::string> MESSAGES = {
+    {1, "TOO MANY VARIABLES"},
+    {3, "TOO MANY NAMES"},
+    {10, "UNDECLARED NAME"},
+    {11, "NAME ALREADY DECLARED"},
+    {22, "'THEN' EXPECTED BUT NOT FOUND"},
+    {26, "ILLEGAL FACTOR"},
+    {30, "'ELSE' EXPECTED BUT NOT FOUND"},
+    {42, "CONSTANT EXPECTED BUT NOT FOUND"},
+    {43, "VARIABLE EXPECTED BUT NOT FOUND"},
+    {44, "\")\" EXPECTED BUT NOT FOUND"},
+    {45, "NAME EXPECTED BUT NOT FOUND"},
+    {46, "MIXED MODE"},
+    {47, "INTEGER EXPECTED BUT NOT FOUND"},
+    {50, "\"]\" EXPECTED BUT NOT FOUND"},
+    {51, "NO ARGUMENTS DECLARED"},
+    {63, "EOF INSIDE A STRING"},
+    {64, "ILLEGAL CHARACTER IN A STRING"},
+};
+
+}  // namespace
+
+std::string ErrorTranscript(const std::vector<ExpectedError>& errors) {
+  std::string text;
+  for (const ExpectedError& e : errors) {
+    text += e.replay + "\r\n\x07\r\n***** ERROR NO. " + std::to_string(e.number) + " *****\r\n";
+    text += MESSAGES.at(e.number) + "\r\nATTEMPT TO CONTINUE (Y/N)? Y\r\n";
+  }
+  return text;
+}
+
+std::string RingTail(const std::string& text) {
+  return text.size() <= 255 ? text : text.substr(text.size() - 255);
+}
+
+std::string Repeat(const std::string& text, int n, const std::string& separator) {
+  std::string joined;
+  for (int i = 0; i < n; ++i) joined += (i > 0 ? separator : "") + text;
+  return joined;
+}
+
+void ExpectPiece(const PieceCase& c, CompileSetup setup) {
+  SCOPED_TRACE(c.name + ": " + Visible(c.source));
+  setup.source = c.source;
+  setup.optimize = c.optimize;
+  CompileResult r = RunCompilePiece(setup);
+  EXPECT_EQ(r.status, 0) << "the run went on to its end";
+  EXPECT_EQ(Visible(r.zrc), Visible(Zrc(c.zrc)));
+  EXPECT_EQ(Visible(r.console), Visible(ErrorTranscript(c.errors)));
+  if (c.type != NOT_CHECKED) {
+    EXPECT_EQ(r.exprType, c.type) << "ExprType";
+  }
+  if (c.locationCounter >= 0) {
+    EXPECT_EQ(r.locationCounter, c.locationCounter) << "LocationCounter";
+  }
+  EXPECT_EQ(r.tokenClass, c.nextClass) << "class of the token after the expression";
+  if (c.nextClass == 0) {
+    EXPECT_EQ(r.token, c.nextToken) << "token after the expression";
+  }
+}
