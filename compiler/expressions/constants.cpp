@@ -23,8 +23,10 @@ void ReadNamedConstant(bool negated) {
   if (FoundKind == SK_INT_CONST) {
     TokenValue = negated ? static_cast<uint16_t>(-FoundValue) : FoundValue;
     ExprType = TYPE_INT;
-  } else if (FoundKind == SK_REAL_CONST && FoundValue < REAL_CONST_CAPACITY) {
-    std::memcpy(RealLit, RealConstTable[FoundValue], sizeof RealLit);
+  } else if (FoundKind == SK_REAL_CONST) {
+    if (FoundValue < REAL_CONST_CAPACITY) {
+      std::memcpy(RealLit, RealConstTable[FoundValue], sizeof RealLit);
+    }
     if (negated) NegateRealLit();
     ExprType = TYPE_REAL;
   } else {
