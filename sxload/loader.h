@@ -1,1 +1,25 @@
+// Loading a ZRC file into the memory image: code records, relocatable words and
+// fix-ups, relocated to the execution base address as they are read.
 #pragma once
+
+#include <cstdint>
+
+// The SX program memory ends at this word; three code bytes pack into two words below it.
+constexpr uint16_t SX_LAST_WORD = 0x7FF;
+
+extern uint16_t LoadBase;     // execution base address (the label PROGLO), a word address
+extern uint16_t MaxLength;    // code bytes that fit between LoadBase and SX_LAST_WORD
+extern uint8_t* Image;        // MaxLength bytes, indexed by code address
+extern uint16_t LoadAddress;  // the loader's current code address; at the end, the length
+
+// MaxLength for LoadBase (0 above SX_LAST_WORD), and Image reserved and cleared to zero.
+void ReserveImage();
+
+// Reads the records from DEV_FILE up to the end mark "$". An illegal file, or one that
+// reaches at or beyond MaxLength, ends the run with its message and status 1.
+void LoadRecords();
+
+// The zero byte that follows the loaded code, when it still fits.
+void AppendZeroByte();
+
+void ResetLoader();

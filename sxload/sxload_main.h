@@ -1,4 +1,16 @@
 // The body of the loader: names, base address, loading, assembly output.
 #pragma once
 
+#include <cstdint>
+
 void SxloadMain();
+
+// NUL-terminated file names of 80 bytes each: the ZRC input, the assembly output, the
+// temporary output written first, and the backup of the previous output.
+extern char* InName;
+extern char* OutName;
+extern char* TempName;
+extern char* BackName;
+
+extern int16_t InHandle;   // the ZRC file; NO_HANDLE while not open
+extern int16_t OutHandle;  // the temporary output file; NO_HANDLE while not open
