@@ -1,0 +1,194 @@
+// The loader end to end: the dialogue on the console, the records of hand-written ZRC
+// files relocated and packed into SX data words, the file names it makes, the backup
+// it keeps, and every way a load is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_case.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+const std::string kBanner = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n";
+const std::string kPrompt = "What is the execution base address (PROGLO)? $";
+const std::string kIoError = "\x07\r\nERROR 3: I/O ERROR \r\n";
+const std::string kIllegal = "\x07ILLEGAL .ZRC FILE\r\n";
+const std::string kTooBig = "\x07.ZRC FILE IS TOO BIG\r\n";
+
+// Banner, prompt, the answer as the console echoes it, and the size limit.
+std::string Dialogue(const std::string& echo, const std::string& maxLength) {
+  return kBanner + kPrompt + echo + "Maximum ZRC program length = " + maxLength + "\r\n\r\n";
+}
+
+// The assembly text for a base (four digits) and its data words (four digits each).
+std::string Assembly(const std::string& base, const std::vector<std::string>& words) {
+  std::string text = "\r\n\tORG\t" + base + "h\r\nPROGLO\tEQU\t$\r\n";
+  for (const auto& w : words) text += "\tDATA\t" + w + "h\r\n";
+  return text + "\r\n\tORG\t7FFh\r\n\tGOTO\tRESET\r\n\tEND\r\n";
+}
+
+// PROG.ZRC loaded with base 400 and written to PROG.ASM.
+E2ECase Load400(const std::string& name, const std::string& zrc,
+                const std::vector<std::string>& words) {
+  return {.name = name, .tool = Tool::Sxload, .given = {{"PROG.ZRC", zrc}}, .args = {"PROG"},
+          .input = "400\n", .console = Dialogue("400\r\n", "1534"),
+          .made = {{"PROG.ASM", Assembly("0400", words)}}};
+}
+
+// PROG.ZRC with base 7FC: 3 words, at most 4 bytes.
+E2ECase Load7FC(const std::string& name, const std::string& zrc,
+                const std::vector<std::string>& words) {
+  return {.name = name, .tool = Tool::Sxload, .given = {{"PROG.ZRC", zrc}}, .args = {"PROG"},
+          .input = "7FC\n", .console = Dialogue("7FC\r\n", "4"),
+          .made = {{"PROG.ASM", Assembly("07FC", words)}}};
+}
+
+TEST(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords) {
+  const E2ECase cases[] = {
+      // JMP given up, ENTER 7 over it, 2+3 folded to 46, STOS 05, RET: 09 07 46 3C 05 06.
+      Load400("worked example", "\r\n;000007*0000\r\n;0000094344\r\n;0002463C0506$",
+              {"0F09", "0F07", "0F46", "0F3C", "0F05", "0F06", "0F00"}),
+      // The second record for address 0 replaces the first: 09 05 00, then the zero byte.
+      Load400("two records for one address", "\r\n;000007*0000\r\n;0000090500$",
+              {"0F09", "0F05", "0F00", "0F00"}),
+      // "#" and "%" are no marks: they and their digits store nothing, 1 and 2 stay 0.
+      Load400("entry and link marks skipped", "\r\n;000007#0000%0102\r\n;000309$",
+              {"0F07", "0F00", "0F00", "0F09", "0F00"}),
+      // "a" ends the run after 01 02; "ab34" is skipped up to the next record.
+      Load400("lower-case digit ends a run", "\r\n;00000102ab34\r\n;0004FF$",
+              {"0F01", "0F02", "0F00", "0F00", "0FFF", "0F00"}),
+      // Bytes 12 34 56 in words 0..2; AB split over words 0 and 1, word 2 all ones.
+      Load7FC("base 7FC with four bytes", "\r\n;0000123456AB$", {"0A12", "0B34", "0F56"}),
+      // AB CD and the zero byte fill the three words exactly.
+      Load7FC("program of exactly the word count", "\r\n;0000ABCD$", {"0FAB", "0FCD", "0F00"}),
+      // The fix-up at 2 (field 2..3, the last two bytes) takes 0 + 7FC; 0102 at 0; the
+      // end at 4 = MaxLength leaves no room for the zero byte. Image 01 02 FC 07.
+      Load7FC("fix-up into the last two bytes", "\r\n;0000^00020102\r\n;0004$",
+              {"0001", "0702", "0FFC"}),
+      // An address record alone leaves 0..3 as cleared: 00 00 00 00.
+      Load7FC("image cleared before loading", "\r\n;0004$", {"0000", "0000", "0F00"}),
+  };
+  for (const auto& c : cases) ExpectRun(c);
+}
+
+TEST(SxloadImage, BaseAddressSetsTheLimitAndTheWords) {
+  const E2ECase cases[] = {
+      {.name = "base 0", .tool = Tool::Sxload, .given = {{"PROG.ZRC", "\r\n;00000102$"}},
+       .args = {"PROG"}, .input = "0\n", .console = Dialogue("0\r\n", "3070"),
+       .made = {{"PROG.ASM", Assembly("0000", {"0F01", "0F02", "0F00"})}}},
+      // 0x7FF - 0x100 = 1791 words, 2686 bytes. Image 07, *0000 -> 00 01, *0012 -> 12 01,
+      // then ^0001 at address 5 patches 05 01 into 1..2, 06 at 5, zero byte at 6.
+      {.name = "relocatable words and a fix-up, base 100", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", "\r\n;000007*0000*0012\r\n;0005\r\n^000106$"}}, .args = {"PROG"},
+       .input = "100\n", .console = Dialogue("100\r\n", "2686"),
+       .made = {{"PROG.ASM",
+                 Assembly("0100", {"0F07", "0F05", "0F01", "0F12", "0F01", "0F06", "0F00"})}}},
+      // 7 words, 10 bytes: 89 AB and the zero byte go into the high halves of words 0..5.
+      {.name = "base 7F8, three bytes split", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", "\r\n;00000102030405060789AB$"}}, .args = {"PROG"},
+       .input = "7F8\n", .console = Dialogue("7F8\r\n", "10"),
+       .made = {{"PROG.ASM",
+                 Assembly("07F8", {"0801", "0902", "0A03", "0B04", "0005", "0006", "0F07"})}}},
+      {.name = "base 7FF with only the end mark", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", "$"}}, .args = {"PROG"}, .input = "7FF\n",
+       .console = Dialogue("7FF\r\n", "0"), .made = {{"PROG.ASM", Assembly("07FF", {})}}},
+      {.name = "base above 7FF", .tool = Tool::Sxload, .given = {{"PROG.ZRC", "\r\n;0000$"}},
+       .args = {"PROG"}, .input = "800\n", .console = Dialogue("800\r\n", "0"),
+       .made = {{"PROG.ASM", Assembly("0800", {})}}},
+      // The empty line is echoed and skipped; the number comes from the next line.
+      {.name = "empty answer, then the answer", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", "\r\n;000001$"}}, .args = {"PROG"}, .input = "\n400\n",
+       .console = Dialogue("\r\n400\r\n", "1534"),
+       .made = {{"PROG.ASM", Assembly("0400", {"0F01", "0F00"})}}},
+      {.name = "standard input at its end", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", "\r\n;000001$"}}, .args = {"PROG"}, .input = "",
+       .console = Dialogue("\r\n", "3070"),
+       .made = {{"PROG.ASM", Assembly("0000", {"0F01", "0F00"})}}},
+  };
+  for (const auto& c : cases) ExpectRun(c);
+}
+
+TEST(SxloadNames, InputAndOutputNamesComeFromTheCommandLine) {
+  const std::string zrc = "\r\n;000001$";
+  const std::string asm400 = Assembly("0400", {"0F01", "0F00"});
+  const std::string console = Dialogue("400\r\n", "1534");
+  const E2ECase cases[] = {
+      {.name = "given extensions replaced", .tool = Tool::Sxload, .given = {{"PROG.ZRC", zrc}},
+       .args = {"PROG.XYZ", "OUT.TXT"}, .input = "400\n", .console = console,
+       .made = {{"OUT.ASM", asm400}}},
+      {.name = "options dropped wherever they stand", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", zrc}}, .args = {"/Q", "PROG", "/Z", "OUT"}, .input = "400\n",
+       .console = console, .made = {{"OUT.ASM", asm400}}},
+      {.name = "option after the only name", .tool = Tool::Sxload, .given = {{"PROG.ZRC", zrc}},
+       .args = {"PROG", "/Z"}, .input = "400\n", .console = console,
+       .made = {{"PROG.ASM", asm400}}},
+      // The name is cut at the directory's ".": A.B/PROG becomes A.ZRC and A.ASM.
+      {.name = "directory name holding a dot", .tool = Tool::Sxload,
+       .given = {{"A.B/PROG.ZRC", "\r\n;0000EE$"}, {"A.ZRC", zrc}}, .args = {"A.B/PROG"},
+       .input = "400\n", .console = console, .made = {{"A.ASM", asm400}}},
+      // An existing output becomes the backup, an old backup is dropped.
+      {.name = "previous output kept as backup", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", zrc}, {"PROG.ASM", "old"}, {"PROG.BAK", "older"}},
+       .args = {"PROG"}, .input = "400\n", .console = console,
+       .made = {{"PROG.ASM", asm400}, {"PROG.BAK", "old"}}},
+      {.name = "missing input", .tool = Tool::Sxload, .args = {"NOPE"},
+       .console = kBanner + kIoError, .status = 1},
+      // The file layer reads "A,B.$$$" as "A", the input: nothing is created.
+      {.name = "temporary name designates the input", .tool = Tool::Sxload,
+       .given = {{"A", zrc}}, .args = {"A,B"}, .console = kBanner + kIoError, .status = 1},
+  };
+  for (const auto& c : cases) ExpectRun(c);
+}
+
+// A refused load leaves the old output and backup alone and an empty temporary file.
+E2ECase Refused(const std::string& name, const std::string& zrc, const std::string& base,
+                const std::string& maxLength, const std::string& report) {
+  return {.name = name, .tool = Tool::Sxload,
+          .given = {{"PROG.ZRC", zrc}, {"PROG.ASM", "old"}, {"PROG.BAK", "older"}},
+          .args = {"PROG"}, .input = base + "\n",
+          .console = Dialogue(base + "\r\n", maxLength) + report, .status = 1,
+          .made = {{"PROG.$$$", ""}}};
+}
+
+TEST(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput) {
+  const E2ECase cases[] = {
+      Refused("odd number of digits", "\r\n;0000010$", "400", "1534", kIllegal),
+      Refused("bad address digit", "\r\n;00G0$", "400", "1534", kIllegal),
+      Refused("short address", "\r\n;12$", "400", "1534", kIllegal),
+      Refused("lower-case second digit", "\r\n;00000a$", "400", "1534", kIllegal),
+      Refused("lower-case address", "\r\n;00a0$", "400", "1534", kIllegal),
+      Refused("bad relocatable word", "\r\n;0000*0G12$", "400", "1534", kIllegal),
+      Refused("bad fix-up address", "\r\n;0000^001$", "400", "1534", kIllegal),
+      Refused("fifth byte at base 7FC", "\r\n;00000102030405$", "7FC", "4", kTooBig),
+      Refused("any byte at base 7FF", "\r\n;000001$", "7FF", "0", kTooBig),
+      Refused("relocatable word across the end", "\r\n;0003*0000$", "7FC", "4", kTooBig),
+      Refused("fix-up field across the end", "\r\n;0000^0003$", "7FC", "4", kTooBig),
+      Refused("fix-up field far beyond", "\r\n;0000^FFFF$", "7FC", "4", kTooBig),
+      Refused("end mark beyond the image", "\r\n;0005$", "7FC", "4", kTooBig),
+      // The end of the file is skipped once; the next read is the runtime's I/O error.
+      Refused("no end mark", "\r\n;000001\r\n", "400", "1534", kIoError),
+      Refused("empty file", "", "400", "1534", kIoError),
+  };
+  for (const auto& c : cases) ExpectRun(c);
+}
+
+TEST(SxloadBackup, EachRunKeepsThePreviousOutputAsBackup) {
+  ScratchDir dir;
+  const std::string zrcs[] = {"\r\n;000011$", "\r\n;000022$", "\r\n;000033$"};
+  const std::string asms[] = {Assembly("0400", {"0F11", "0F00"}),
+                              Assembly("0400", {"0F22", "0F00"}),
+                              Assembly("0400", {"0F33", "0F00"})};
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    dir.Write("PROG.ZRC", zrcs[run]);
+    ProgramRun result = RunExecutable(dir, ToolPath(Tool::Sxload), {"PROG"}, "400\n");
+    EXPECT_EQ(result.status, 0) << Visible(result.console);
+    FileSet expected = {{"PROG.ZRC", zrcs[run]}, {"PROG.ASM", asms[run]}};
+    if (run > 0) expected["PROG.BAK"] = asms[run - 1];
+    EXPECT_EQ(result.files, expected);
+  }
+}
+
+}  // namespace
