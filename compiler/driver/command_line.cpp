@@ -1,3 +1,100 @@
+// The compiler's command line: at most one option "/" letter anywhere in the tail, and
+// a file name whose extension (".MRV" unless given) is replaced by ".ZRC" for the
+// output. The source is opened before the ZRC file is created.
 #include "compiler/driver/command_line.h"
-int16_t OutputHandle = -1;
-void ParseCommandLine() {}
+
+#include <cstring>
+
+#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/source_input.h"
+#include "runtime/command_tail.h"
+#include "runtime/devices.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+
+int16_t OutputHandle = NO_HANDLE;
+
+namespace {
+
+constexpr int TAIL_LIMIT = 78;
+constexpr uint8_t END_MARK = 0x80;
+
+// The working copy of the tail: room for an extension written after its last
+// character, and the length considered.
+struct CommandLine {
+  char text[COMMAND_TAIL_SIZE + 4];
+  int length;
+};
+
+CommandLine Line;
+
+void CopyTail() {
+  uint8_t tail[COMMAND_TAIL_SIZE];
+  ReadCommandTail(tail);
+  std::memcpy(Line.text, tail, COMMAND_TAIL_SIZE);
+  std::memset(Line.text + COMMAND_TAIL_SIZE, CH_CR, sizeof Line.text - COMMAND_TAIL_SIZE);
+  Line.length = 0;
+  while (Line.length < COMMAND_TAIL_SIZE && Line.text[Line.length] != CH_CR) ++Line.length;
+  if (Line.length > TAIL_LIMIT) {
+    Line.length = TAIL_LIMIT;
+    Line.text[TAIL_LIMIT] = CH_CR;
+  }
+}
+
+// Blanks out the first "/" and the letter after it; returns that letter in upper case,
+// or 0 when there is none.
+char TakeOption() {
+  char* slash = static_cast<char*>(std::memchr(Line.text, '/', Line.length));
+  if (slash == nullptr) return 0;
+  *slash = ' ';
+  if (slash + 1 == Line.text + Line.length) return 0;
+  char letter = slash[1];
+  slash[1] = ' ';
+  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+void ApplyOption(char letter) {
+  if (letter == 'L') DeviceRecord[1] = DEV_CONSOLE;
+  if (letter == 'O') DeviceRecord[3] = 0;
+}
+
+// The first "." of the tail, or the place after its last character.
+int ExtensionPoint() {
+  const void* dot = std::memchr(Line.text, '.', Line.length);
+  return dot == nullptr ? Line.length : static_cast<int>(static_cast<const char*>(dot) - Line.text);
+}
+
+// The extension ends the name for the file layer: its last character carries the mark.
+void WriteExtension(int at, const char* extension) {
+  std::memcpy(Line.text + at, extension, 4);
+  Line.text[at + 3] = static_cast<char>(Line.text[at + 3] | END_MARK);
+}
+
+// An empty or all-blank tail names no file: it is handed over as it is, and the open
+// fails as for any missing file.
+bool NamesAFile() {
+  for (int i = 0; i < Line.length; ++i)
+    if (Line.text[i] != ' ') return true;
+  return false;
+}
+
+}  // namespace
+
+void ParseCommandLine() {
+  CopyTail();
+  ApplyOption(TakeOption());
+  int at = ExtensionPoint();
+  if (at == Line.length && NamesAFile()) WriteExtension(at, ".MRV");
+  SourceHandle = FileOpen(Line.text, 0);
+  WriteExtension(at, ".ZRC");
+  // The source is never emptied by creating the ZRC file under its name.
+  if (FileDesignates(Line.text, SourceHandle)) RuntimeError(RTE_IO_ERROR);
+  OutputHandle = FileOpen(Line.text, 1);
+  FileSelect(SourceHandle, 'I');
+  FileSelect(OutputHandle, 'O');
+}
+
+void ResetCommandLine() {
+  OutputHandle = NO_HANDLE;
+  std::memset(&Line, 0, sizeof Line);
+}

@@ -1,5 +1,115 @@
+// The body of the compiler: the files and devices of a run, the main block (and a
+// second one after stray text), the end mark and the two summary lines.
 #include "compiler/driver/compiler_main.h"
-uint16_t DeviceRecord[4] = {3, 8, 3, 0xFFFF};
-uint16_t OutputDevice = 3, ListingDevice = 8, SourceDevice = 3;
+
+#include "compiler/codegen/emitter.h"
+#include "compiler/codegen/zrc_writer.h"
+#include "compiler/driver/command_line.h"
+#include "compiler/driver/error_report.h"
+#include "compiler/driver/source_input.h"
+#include "compiler/lexer/literals.h"
+#include "compiler/lexer/scanner.h"
+#include "compiler/names/blocks.h"
+#include "compiler/names/symbol_table.h"
+#include "compiler/statements/statements.h"
+#include "runtime/devices.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+
+namespace {
+
+constexpr uint16_t DEVICE_RECORD_START[4] = {DEV_FILE, DEV_RING, DEV_FILE, 0xFFFF};
+
+}  // namespace
+
+uint16_t DeviceRecord[4] = {DEVICE_RECORD_START[0], DEVICE_RECORD_START[1],
+                            DEVICE_RECORD_START[2], DEVICE_RECORD_START[3]};
+uint16_t OutputDevice = DEV_FILE, ListingDevice = DEV_RING, SourceDevice = DEV_FILE;
 bool OptimizeFlag = true;
-void CompilerMain() {}
+
+namespace {
+
+// Every module's state as at the start of a run; the tables are fixed arrays.
+void ResetCompiler() {
+  ResetSourceInput();
+  ResetErrorReport();
+  ResetScanner();
+  ResetLiterals();
+  ResetSymbolTable();
+  ResetBlocks();
+  ResetStatements();
+  ResetZrcWriter();
+  ResetEmitter();
+  ResetCommandLine();
+  for (int i = 0; i < 4; ++i) DeviceRecord[i] = DEVICE_RECORD_START[i];
+}
+
+void OpenDevices() {
+  OutputDevice = DeviceRecord[0];
+  ListingDevice = DeviceRecord[1];
+  SourceDevice = DeviceRecord[2];
+  OptimizeFlag = DeviceRecord[3] != 0;
+  DevOpenOutput(OutputDevice);
+  DevOpenOutput(ListingDevice);
+  DevOpenInput(SourceDevice);
+  if (DeviceRecord[3] != 0xFFFF) DevWriteText(DEV_CONSOLE, "non-optimized\r\n");
+}
+
+void SetCompilationStart() {
+  LocationCounter = 0;
+  CurrentLevel = 0;
+  RecordEnd = -1;
+  StackDepth = 0;
+  NameCount = 0;
+  RealConstCount = 0;
+  QuitCount = 0;
+  for (int16_t& head : HashHeads) head = -1;
+  ErrorCount = 0;
+}
+
+bool TokenIs(uint16_t code) { return TokenClass == TC_SYMBOL && Token == code; }
+
+// program: block {";"} [block], where text after the first block is error 61.
+void CompileProgram() {
+  GetChar();
+  GetToken();
+  FramelessFlag = false;
+  CompileBlock(0);
+  while (TokenIs(';')) GetToken();
+  if (!TokenIs(TK_EOF)) {
+    ReportError(61);
+    CompileBlock(0);
+  }
+}
+
+// The program length counts the zero byte that the loader appends.
+void WriteSummary() {
+  DevWriteText(DEV_CONSOLE, "\r\nPROGRAM LENGTH:  ");
+  DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(LocationCounter + 1));
+  DevWriteText(DEV_CONSOLE, "\r\nERRORS DETECTED: ");
+  DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(ErrorCount));
+  DevNewLine(DEV_CONSOLE);
+}
+
+void CloseFiles() {
+  DevClose(OutputDevice);
+  DevClose(ListingDevice);
+  FileClose(OutputHandle);
+  FileClose(SourceHandle);
+}
+
+}  // namespace
+
+void CompilerMain() {
+  ResetCompiler();
+  ParseCommandLine();
+  DevWriteText(DEV_CONSOLE, "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n");
+  OpenDevices();
+  SetCompilationStart();
+  CompileProgram();
+  WriteEndMark();
+  WriteSummary();
+  // A make rule must be able to stop on a program with errors.
+  if (ErrorCount > 0) ExitStatus = 1;
+  CloseFiles();
+}

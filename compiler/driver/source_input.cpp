@@ -1,10 +1,134 @@
+// Source characters for the scanner: comments removed, every character echoed to the
+// listing device, and the switch into and out of include files, which are read
+// unbuffered so that the main file's buffered reader keeps its place.
 #include "compiler/driver/source_input.h"
-uint16_t CurChar = 0x1A;
-int16_t SourceHandle = -1;
+
+#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/error_report.h"
+#include "runtime/devices.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+
+uint16_t CurChar = CH_EOF;
+int16_t SourceHandle = NO_HANDLE;
 uint16_t IncludeDepth = 0;
 int16_t IncludeStack[MAX_INCLUDE_DEPTH];
-void GetChar() {}
-void GetRawChar() {}
-void BeginInclude() {}
-void EndInclude() {}
-void ResetSourceInput() {}
+
+namespace {
+
+constexpr int FILE_NAME_SIZE = 80;
+constexpr uint8_t END_MARK = 0x80;
+constexpr uint16_t ALL_TRAPS = 0xFFFF;
+constexpr uint16_t IO_ERROR_TRAP = 1u << (RTE_IO_ERROR - 1);
+
+// The end of file is no source character: it never reaches the listing, so that the
+// ring buffer's replay shows the text on both sides of an include file.
+void ReadAndEcho() {
+  CurChar = DevReadChar(SourceDevice);
+  if (CurChar != CH_EOF) DevWriteChar(ListingDevice, static_cast<uint8_t>(CurChar));
+}
+
+void SkipIncludeStatement() {
+  while (CurChar != ';' && CurChar != CH_EOF) GetChar();
+}
+
+// Appends the default extension; the length check leaves room for it.
+void AddDefaultExtension(char name[FILE_NAME_SIZE], int length) {
+  const char extension[] = ".MRV";
+  for (int i = 0; i < 4; ++i) name[length + i] = extension[i];
+  name[length + 3] = static_cast<char>(name[length + 3] | END_MARK);
+}
+
+// include-name: blanks, then any characters up to ";" on the same line. The name's
+// last character carries the end mark.
+bool ReadFileName(char name[FILE_NAME_SIZE]) {
+  while (CurChar <= ' ') {
+    if (CurChar == CH_EOF) ReportError(61);
+    GetChar();
+  }
+  int length = 0;
+  bool hasExtension = false;
+  while (CurChar != ';') {
+    if (CurChar == CH_LF) return false;
+    if (CurChar == '.') hasExtension = true;
+    name[length++] = static_cast<char>(CurChar);
+    if (length == FILE_NAME_SIZE) return false;
+    GetChar();
+  }
+  if (length == 0) return false;
+  if (hasExtension) {
+    name[length - 1] = static_cast<char>(name[length - 1] | END_MARK);
+    return true;
+  }
+  if (length + 4 >= FILE_NAME_SIZE) return false;
+  AddDefaultExtension(name, length);
+  return true;
+}
+
+// The open may fail without ending the run: the I/O error is taken back as error 70.
+int16_t OpenIncludeFile(const char* name) {
+  SetErrorTraps(ALL_TRAPS & ~IO_ERROR_TRAP);
+  int16_t handle = FileOpen(name, 0);
+  SetErrorTraps(ALL_TRAPS);
+  return TakeError() == RTE_IO_ERROR ? NO_HANDLE : handle;
+}
+
+void WriteIncludingLine(const char* name) {
+  DevWriteText(DEV_CONSOLE, "INCLUDING-");
+  for (char c : FormedFileName(name)) DevWriteChar(DEV_CONSOLE, static_cast<uint8_t>(c));
+  DevNewLine(DEV_CONSOLE);
+}
+
+}  // namespace
+
+void GetChar() {
+  ReadAndEcho();
+  while (CurChar == '\\') {
+    do ReadAndEcho();
+    while (CurChar != CH_LF && CurChar != '\\' && CurChar != CH_EOF);
+    if (CurChar == CH_EOF) return;
+    ReadAndEcho();
+  }
+}
+
+void GetRawChar() { ReadAndEcho(); }
+
+// include-statement: "include" name ";"
+void BeginInclude() {
+  if (IncludeDepth >= MAX_INCLUDE_DEPTH) {
+    ReportError(69);
+    SkipIncludeStatement();
+    return;
+  }
+  char name[FILE_NAME_SIZE];
+  if (!ReadFileName(name)) {
+    ReportError(70);
+    SkipIncludeStatement();
+    return;
+  }
+  int16_t handle = OpenIncludeFile(name);
+  if (handle == NO_HANDLE) {
+    ReportError(70);
+    return;
+  }
+  IncludeStack[IncludeDepth++] = SourceHandle;
+  SourceHandle = handle;
+  FileSelect(SourceHandle, 'i');
+  WriteIncludingLine(name);
+}
+
+// The main file resumes in its buffered reader; an include file, unbuffered, has not
+// delivered its end yet.
+void EndInclude() {
+  --IncludeDepth;
+  FileClose(SourceHandle);
+  SourceHandle = IncludeStack[IncludeDepth];
+  FileSelect(SourceHandle, IncludeDepth == 0 ? 'I' : 'i');
+}
+
+void ResetSourceInput() {
+  CurChar = CH_EOF;
+  SourceHandle = NO_HANDLE;
+  IncludeDepth = 0;
+  for (int16_t& handle : IncludeStack) handle = NO_HANDLE;
+}

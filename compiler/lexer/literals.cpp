@@ -1,9 +1,192 @@
+// Numeric and character literals. Decimal literals are accumulated both as a 16-bit
+// word and as a host real; reals end in the 5-byte target format: exponent byte
+// (excess 128), then a 32-bit two's-complement mantissa, most significant byte first.
 #include "compiler/lexer/literals.h"
+
+#include <cstring>
+
+#include "compiler/driver/error_report.h"
+#include "compiler/driver/source_input.h"
+#include "compiler/lexer/scanner.h"
+#include "runtime/devices.h"
+#include "runtime/reals.h"
+
 uint8_t RealLit[8];
-void ScanDecimalLiteral() {}
-void ScanFractionLiteral() {}
-void ScanHexLiteral() {}
-void ScanCharLiteral() {}
-void ConvertRealLit(double) {}
-void NegateRealLit() {}
-void ResetLiterals() {}
+
+namespace {
+
+constexpr int EXPONENT_BIAS = 128;
+constexpr uint32_t MANTISSA_ONE = 0x40000000;  // a positive normalised mantissa's floor
+constexpr uint32_t MANTISSA_MOST_NEGATIVE = 0x80000000;
+
+bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
+
+int HexDigitValue(uint16_t c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "_" separates digits anywhere after a literal's first character.
+void NextLiteralChar() {
+  GetChar();
+  while (CurChar == '_') GetChar();
+}
+
+void StoreRealLit(int exponentByte, uint32_t mantissa) {
+  RealLit[0] = static_cast<uint8_t>(exponentByte);
+  for (int i = 0; i < 4; ++i) RealLit[1 + i] = static_cast<uint8_t>(mantissa >> (24 - 8 * i));
+  RealLit[5] = RealLit[6] = RealLit[7] = 0;
+}
+
+// A value the format cannot hold becomes zero when too small, and the largest
+// magnitude of its sign when too big.
+void StoreRealLimit(bool tooBig, bool negative) {
+  if (!tooBig) StoreRealLit(EXPONENT_BIAS, 0);
+  else StoreRealLit(0xFF, negative ? MANTISSA_MOST_NEGATIVE : 0x7FFFFFFF);
+}
+
+// fraction: "." {digit}, added to r.
+double ScanFraction(double r) {
+  TokenClass = TC_REAL;
+  NextLiteralChar();
+  double f = 0.0, q = 10.0;
+  while (IsDigit(CurChar)) {
+    f = CheckReal(f + CheckReal((CurChar - '0') / q));
+    q = CheckReal(q * 10.0);
+    NextLiteralChar();
+  }
+  return CheckReal(r + f);
+}
+
+// exponent: "E" ["-"] ["+"] digit {digit}, a signed 16-bit power of ten.
+int16_t ScanExponentDigits() {
+  TokenClass = TC_REAL;
+  NextLiteralChar();
+  bool negative = CurChar == '-';
+  if (negative) NextLiteralChar();
+  if (CurChar == '+') NextLiteralChar();
+  if (!IsDigit(CurChar)) ReportError(31);
+  uint16_t n = 0;
+  while (IsDigit(CurChar)) {
+    n = static_cast<uint16_t>(10 * n + (CurChar - '0'));
+    NextLiteralChar();
+  }
+  if (negative) n = static_cast<uint16_t>(-n);
+  return static_cast<int16_t>(n);
+}
+
+double ScanExponent(double r) {
+  if (CurChar != 'E') return r;
+  for (int n = ScanExponentDigits(); n != 0; n += n > 0 ? -1 : 1)
+    r = CheckReal(n > 0 ? r * 10.0 : r / 10.0);
+  return r;
+}
+
+// Steps 1 and 2 of a decimal literal: the digits that fit a word. Returns the value
+// before the digit that overflowed (which stays current), or the whole value.
+uint16_t ScanWordDigits() {
+  uint16_t v = static_cast<uint16_t>(CurChar - '0');
+  NextLiteralChar();
+  while (IsDigit(CurChar)) {
+    uint16_t d = static_cast<uint16_t>(CurChar - '0');
+    if (v > 3276 || (v == 3276 && d >= 8)) {
+      TokenValue = static_cast<uint16_t>(10 * v + d);
+      return v;
+    }
+    v = static_cast<uint16_t>(10 * v + d);
+    NextLiteralChar();
+  }
+  TokenValue = v;
+  return v;
+}
+
+}  // namespace
+
+// decimal-literal: digit {digit} ["." {digit}] ["E" exponent]
+void ScanDecimalLiteral() {
+  TokenClass = TC_INT;
+  Token = 0;
+  double r = ScanWordDigits();
+  while (IsDigit(CurChar)) {
+    r = CheckReal(r * 10.0 + (CurChar - '0'));
+    NextLiteralChar();
+  }
+  if (CurChar == '.') r = ScanFraction(r);
+  r = ScanExponent(r);
+  ConvertRealLit(r);
+  if (TokenClass == TC_INT && r > 65535.0) ReportError(6);
+}
+
+// real-literal: "." {digit} ["E" exponent]
+void ScanFractionLiteral() {
+  Token = 0;
+  double r = ScanFraction(0.0);
+  ConvertRealLit(ScanExponent(r));
+}
+
+// hex-literal: "$" hexdigit {hexdigit}
+void ScanHexLiteral() {
+  TokenClass = TC_INT;
+  Token = 0;
+  NextLiteralChar();
+  int d = HexDigitValue(CurChar);
+  if (d < 0) {
+    TokenValue = 0;
+    ReportError(31);
+    return;
+  }
+  TokenValue = static_cast<uint16_t>(d);
+  for (NextLiteralChar(); (d = HexDigitValue(CurChar)) >= 0; NextLiteralChar()) {
+    if (TokenValue > 0xFFF) ReportError(6);
+    TokenValue = static_cast<uint16_t>(16 * TokenValue + d);
+  }
+}
+
+// char-literal: "^" any-character
+void ScanCharLiteral() {
+  TokenClass = TC_INT;
+  Token = 0;
+  GetRawChar();
+  TokenValue = CurChar;
+  GetChar();
+}
+
+// r = 1.f x 2^E becomes exponent byte E + 128 and mantissa 01 followed by the top 30
+// bits of f; the lower bits are dropped.
+void ConvertRealLit(double r) {
+  if (r == 0.0) {
+    StoreRealLit(EXPONENT_BIAS, 0);
+    return;
+  }
+  bool negative = r < 0.0;
+  uint64_t bits;
+  std::memcpy(&bits, &r, sizeof bits);
+  int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  if (exponent > 127 || exponent < -128) {
+    DevWriteText(DEV_CONSOLE, "EXPONENT TOO BIG\r\n");
+    StoreRealLimit(exponent > 127, negative);
+    return;
+  }
+  uint32_t fraction = static_cast<uint32_t>((bits >> 22) & 0x3FFFFFFF);
+  StoreRealLit(exponent + EXPONENT_BIAS, MANTISSA_ONE + fraction);
+  if (negative) NegateRealLit();
+}
+
+void NegateRealLit() {
+  int b = RealLit[0];
+  uint32_t m = static_cast<uint32_t>(RealLit[1]) << 24 | RealLit[2] << 16 | RealLit[3] << 8 | RealLit[4];
+  if (m == 0) return;
+  if (m == MANTISSA_MOST_NEGATIVE) {
+    m = MANTISSA_ONE;
+    b += 1;
+  } else {
+    m = 0u - m;
+    for (; (m >> 31) == ((m >> 30) & 1); m <<= 1) b -= 1;
+  }
+  if (b < 0 || b > 0xFF) StoreRealLimit(b > 0xFF, (m >> 31) != 0);
+  else StoreRealLit(b, m);
+}
+
+void ResetLiterals() { std::memset(RealLit, 0, sizeof RealLit); }

@@ -1,7 +1,150 @@
+// The token scanner: one current token, read by every parser. Reserved words are coded
+// from their first three letters, names are folded, cut to 16 characters and hashed,
+// and include statements are carried out here, so that no parser ever sees one.
 #include "compiler/lexer/scanner.h"
-uint16_t TokenClass = 0, Token = TK_EOF, TokenValue = 0;
+
+#include "compiler/driver/source_input.h"
+#include "compiler/lexer/literals.h"
+#include "runtime/devices.h"
+
+uint16_t TokenClass = TC_SYMBOL, Token = TK_EOF, TokenValue = 0;
 char NameBuf[NAME_LENGTH];
 uint16_t NameHash = 0;
-void GetToken() {}
-void SkipToRecovery() {}
-void ResetScanner() {}
+
+namespace {
+
+bool IsLower(uint16_t c) { return c >= 'a' && c <= 'z'; }
+bool IsUpper(uint16_t c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
+
+bool IsSymbol(uint16_t code) { return TokenClass == TC_SYMBOL && Token == code; }
+
+// Blanks are every character up to 0x20. The end of an include file resumes the file
+// that included it; the end of the main file is the end-of-file token, delivered
+// without reading on. Returns false in that case.
+bool SkipBlanks() {
+  while (CurChar <= ' ') {
+    if (CurChar != CH_EOF) {
+      GetChar();
+    } else if (IncludeDepth > 0) {
+      EndInclude();
+      GetChar();
+    } else {
+      TokenClass = TC_SYMBOL;
+      Token = TK_EOF;
+      return false;
+    }
+  }
+  return true;
+}
+
+// word: lower-case letter, any character, then lower-case letters; the code takes
+// the first, the second whatever it is, and the third when it is a lower-case letter.
+void ScanWord() {
+  TokenClass = TC_SYMBOL;
+  Token = CurChar;
+  GetChar();
+  Token = static_cast<uint16_t>(Token + 256 * CurChar);
+  GetChar();
+  if (IsLower(CurChar)) {
+    Token = static_cast<uint16_t>(Token + CurChar);
+    GetChar();
+  }
+  while (IsLower(CurChar)) GetChar();
+}
+
+// true and false are integer constants; every other word stays a symbol.
+void ClassifyWord() {
+  if (Token == TK_TRUE || Token == TK_FALSE) {
+    TokenValue = Token == TK_TRUE ? 0xFFFF : 0;
+    TokenClass = TC_INT;
+    Token = 0;
+  }
+}
+
+// name: (capital letter | "_") {letter | digit | "_"}, folded to upper case.
+void ScanName() {
+  TokenClass = TC_NAME;
+  Token = 0;
+  int length = 0;
+  uint16_t hash = 0;
+  do {
+    if (length < NAME_LENGTH) {
+      NameBuf[length++] = static_cast<char>(CurChar);
+      hash = static_cast<uint16_t>(hash + CurChar);
+    }
+    GetChar();
+    if (IsLower(CurChar)) CurChar = static_cast<uint16_t>(CurChar - 'a' + 'A');
+  } while (IsUpper(CurChar) || IsDigit(CurChar) || CurChar == '_');
+  for (; length < NAME_LENGTH; ++length) {
+    NameBuf[length] = ' ';
+    hash = static_cast<uint16_t>(hash + ' ');
+  }
+  NameHash = hash % 256;
+}
+
+// The string's body is read by the string compiler, without comment removal.
+void ScanStringOpener() {
+  TokenClass = TC_SYMBOL;
+  Token = CurChar;
+  GetRawChar();
+}
+
+// Only ":=", ">=", "<=", "<<" and ">>" are joined; "<>" and "==" stay two tokens.
+void ScanSymbol() {
+  TokenClass = TC_SYMBOL;
+  Token = CurChar;
+  GetChar();
+  uint16_t joined = 0;
+  if (CurChar == '=') joined = Token == ':' ? TK_ASSIGN : Token == '>' ? TK_GE : Token == '<' ? TK_LE : 0;
+  else if (CurChar == '<' && Token == '<') joined = TK_SHL;
+  else if (CurChar == '>' && Token == '>') joined = TK_SHR;
+  if (joined != 0) {
+    GetChar();
+    Token = joined;
+  }
+}
+
+}  // namespace
+
+void GetToken() {
+  for (;;) {
+    if (!SkipBlanks()) return;
+    uint16_t c = CurChar;
+    if (IsLower(c)) {
+      ScanWord();
+      if (Token != TK_INCLUDE) return ClassifyWord();
+      // The include statement yields no token: the next one comes from the new file.
+      BeginInclude();
+      GetChar();
+    } else if (IsUpper(c) || c == '_') {
+      return ScanName();
+    } else if (IsDigit(c)) {
+      return ScanDecimalLiteral();
+    } else if (c == '.') {
+      return ScanFractionLiteral();
+    } else if (c == '$') {
+      return ScanHexLiteral();
+    } else if (c == '^') {
+      return ScanCharLiteral();
+    } else if (c == '"' || c == '\'') {
+      return ScanStringOpener();
+    } else {
+      return ScanSymbol();
+    }
+  }
+}
+
+void SkipToRecovery() {
+  while (!IsSymbol(TK_EOF) && !IsSymbol(';') && !IsSymbol(TK_END) && !IsSymbol(']') &&
+         !IsSymbol(TK_BEGIN) && !IsSymbol('['))
+    GetToken();
+}
+
+void ResetScanner() {
+  TokenClass = TC_SYMBOL;
+  Token = TK_EOF;
+  TokenValue = 0;
+  for (char& c : NameBuf) c = ' ';
+  NameHash = 0;
+}

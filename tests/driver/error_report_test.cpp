@@ -1,0 +1,125 @@
+// The error report: the replay of the ring buffer, the numbered message with its "*"
+// expanded, the prompt and what each answer does.
+#include <gtest/gtest.h>
+
+#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/error_report.h"
+#include "compiler/lexer/scanner.h"
+#include "runtime/devices.h"
+#include "tests/driver/source_fixture.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+uint16_t NumberToReport = 0;
+
+// Reads the whole source, then reports; records the error count and the ZRC device.
+void ReadThenReport() {
+  ReadChars();
+  OutputDevice = DEV_FILE;
+  ReportError(NumberToReport);
+  Recorded().tokens = {std::to_string(ErrorCount), std::to_string(OutputDevice)};
+}
+
+SourceRun Report(uint16_t n, const std::string& source, const std::string& input, bool list = false) {
+  NumberToReport = n;
+  return RunSource({.files = {{"MAIN.MRV", source}}, .reader = ReadThenReport, .input = input,
+                    .listOnConsole = list});
+}
+
+std::string Header(int n) {
+  return "\x07\r\n***** ERROR NO. " + std::to_string(n) + " *****\r\n";
+}
+
+const char kPrompt[] = "ATTEMPT TO CONTINUE (Y/N)? ";
+
+TEST(ErrorReport, TheReplayShowsTheLast255CharactersRead) {
+  std::string source;
+  for (int i = 0; i < 30; ++i) source += "0123456789";
+  SourceRun run = Report(41, source, "y\n");
+  EXPECT_EQ(Visible(run.console), Visible(source.substr(300 - 255) + "\r\n" + Header(41) +
+                                          "\";\" EXPECTED BUT NOT FOUND\r\n" + kPrompt + "y\r\n"));
+}
+
+TEST(ErrorReport, WithTheListingOnTheConsoleThereIsNoReplay) {
+  SourceRun run = Report(70, "AB", "\n", true);
+  EXPECT_EQ(Visible(run.console), Visible("AB" + Header(70) + "BAD FILE SPEC\r\n" + kPrompt + "\r\n"));
+}
+
+TEST(ErrorReport, EveryStarIsExpandedAndNumbersWithoutMessagePrintAQuestionMark) {
+  struct MessageCase {
+    uint16_t n;
+    std::string line;
+  };
+  const std::vector<MessageCase> cases = {
+      {21, "\":=\" EXPECTED BUT NOT FOUND"},
+      {22, "'THEN' EXPECTED BUT NOT FOUND"},
+      {50, "\"]\" EXPECTED BUT NOT FOUND"},
+      {61, "EOF EXPECTED BUT NOT FOUND"},
+      {67, "'PROC' OR 'FUNC' EXPECTED BUT NOT FOUND"},
+      {6, "NUMBER OUT OF RANGE"},
+      {7, "NUMBER OUT OF RANGE"},
+      {68, "'EPROC'S AND 'LINK'S MUST BE GLOBAL"},
+      {1, "TOO MANY VARIABLES"},
+      {0, "?"},
+      {8, "?"},
+      {25, "?"},
+      {59, "?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    SourceRun run = Report(c.n, "X", "y\n");
+    EXPECT_EQ(Visible(run.console),
+              Visible("X\r\n" + Header(c.n) + c.line + "\r\n" + kPrompt + "y\r\n"));
+  }
+}
+
+// Anything but "n" or "N" as the first character of the line goes on: the error is
+// counted and the ZRC output goes to the null device.
+TEST(ErrorReport, TheAnswerDecidesWhetherTheRunGoesOn) {
+  struct AnswerCase {
+    std::string input, echo;
+    bool goesOn;
+  };
+  const std::vector<AnswerCase> cases = {
+      {"y\n", "y\r\n", true},   {"Y\n", "Y\r\n", true},   {"x\n", "x\r\n", true},
+      {"\n", "\r\n", true},     {"", "\r\n", true},       {" n\n", " n\r\n", true},
+      {"n\n", "n\r\n", false},  {"N\n", "N\r\n", false},  {"no\r\n", "no\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Visible(c.input));
+    SourceRun run = Report(41, "X", c.input);
+    EXPECT_EQ(Visible(run.console),
+              Visible("X\r\n" + Header(41) + "\";\" EXPECTED BUT NOT FOUND\r\n" + kPrompt + c.echo));
+    EXPECT_EQ(run.status, c.goesOn ? 0 : 1);
+    std::vector<std::string> recorded;
+    if (c.goesOn) recorded = {"1", "7"};
+    EXPECT_EQ(run.tokens, recorded);
+  }
+}
+
+// The ring is not emptied by a replay: the second report shows the first one's text
+// again, followed by what was read since; the answers are taken line by line.
+TEST(ErrorReport, ASecondReportReplaysTheTextAgain) {
+  SourceRun run = RunSource({.files = {{"MAIN.MRV", "AB CD"}}, .reader = [] {
+    GetToken();
+    ReportError(10);
+    GetToken();
+    ReportError(11);
+    Recorded().tokens = {std::to_string(ErrorCount)};
+  }, .input = "y\n\n"});
+  EXPECT_EQ(Visible(run.console),
+            Visible("AB \r\n" + Header(10) + "UNDECLARED NAME\r\n" + kPrompt + "y\r\n" +
+                    "AB CD\r\n" + Header(11) + "NAME ALREADY DECLARED\r\n" + kPrompt + "\r\n"));
+  EXPECT_EQ(run.tokens, std::vector<std::string>{"2"});
+}
+
+TEST(ErrorReport, AbandonCompilationEndsTheRunWithStatus1) {
+  SourceRun run = RunSource({.files = {{"MAIN.MRV", ""}}, .reader = [] {
+    AbandonCompilation();
+  }});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console, "");
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Source input: comments with both endings, the listing echo, and include files with
+// their nesting, their names and their errors.
+#include <gtest/gtest.h>
+
+#include "compiler/driver/error_report.h"
+#include "compiler/driver/source_input.h"
+#include "tests/driver/source_fixture.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+SourceRun ReadMain(const std::string& main, SourceReader reader, FileSet more = {}, bool list = false) {
+  more["MAIN.MRV"] = main;
+  return RunSource({.files = more, .reader = reader, .listOnConsole = list});
+}
+
+TEST(SourceInput, CommentsRunToABackslashOrTheEndOfTheLine) {
+  struct CommentCase {
+    std::string source, chars;
+  };
+  const std::vector<CommentCase> cases = {
+      {"A\\some words\\B", "AB"},
+      {"A\\to the end\nB", "AB"},
+      {"A\\to the end\r\nB", "AB"},
+      {"A\\\\B", "AB"},
+      {"A\\one\\\\two\\B", "AB"},
+      {"\\c\n\\d\nB", "B"},
+      {"A\\runs into the end", "A"},
+      {"A\\x\\", "A"},
+      {"A\nB\r\nC", "A\nB\r\nC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Visible(c.source));
+    SourceRun run = ReadMain(c.source, ReadChars);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Visible(run.chars), Visible(c.chars));
+  }
+}
+
+TEST(SourceInput, AStatementAfterACommentOnTheSameLineIsRead) {
+  SourceRun run = ReadMain("X:= 1; \\ no Y:= 3 \\ Y:= 2", ReadTokens);
+  EXPECT_EQ(run.tokens, (Tokens{Name("X"), Sym(0x65DB), Int(1), Sym(';'), Name("Y"), Sym(0x65DB),
+                                Int(2)}));
+}
+
+// With option L every character read, comments and included text among them, is on
+// the console at the moment it is read; the end-of-file mark never is.
+TEST(SourceInput, TheListingShowsEveryCharacterButTheEndMark) {
+  SourceRun run = ReadMain("1 include F; \\c\\3\r\n", ReadTokens, {{"F.MRV", "2\\x\\"}}, true);
+  EXPECT_EQ(run.tokens, (Tokens{Int(1), Int(2), Int(3)}));
+  EXPECT_EQ(Visible(run.console), Visible("1 include F;INCLUDING-F.MRV\r\n2\\x\\ \\c\\3\r\n"));
+}
+
+TEST(SourceInput, IncludeFilesNestEightDeepAndTheNinthIsRefused) {
+  FileSet files;
+  for (int k = 1; k <= 9; ++k)
+    files["F" + std::to_string(k) + ".MRV"] = std::to_string(k) + " include F" + std::to_string(k + 1) + ";";
+  files["F9.MRV"] = "99";
+  SourceRun run = ReadMain("0 include F1; 10", ReadTokens, files);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.tokens, (Tokens{Int(0), Int(1), Int(2), Int(3), Int(4), Int(5), Int(6), Int(7),
+                                Int(8), Int(10)}));
+  EXPECT_EQ(run.errors, std::vector<int>{69});
+  std::string including;
+  for (int k = 1; k <= 8; ++k) including += "INCLUDING-F" + std::to_string(k) + ".MRV\r\n";
+  EXPECT_EQ(run.console.substr(0, including.size()), including);
+}
+
+TEST(SourceInput, IncludeFilesResumeTheFilesThatIncludedThem) {
+  struct ResumeCase {
+    std::string name, main;
+    FileSet more;
+    Tokens tokens;
+  };
+  const std::string wide(1500, ' ');  // beyond one block of the main file's reader
+  const std::vector<ResumeCase> cases = {
+      {"an include ending in an include", "include F1; 3",
+       {{"F1.MRV", "1 include F2;"}, {"F2.MRV", "2"}}, {Int(1), Int(2), Int(3)}},
+      {"an empty include file", "include E; 4", {{"E.MRV", ""}}, {Int(4)}},
+      {"the main file's buffer resumes", wide + "1 include F;" + wide + "3",
+       {{"F.MRV", wide + "2" + wide}}, {Int(1), Int(2), Int(3)}},
+      {"the same file twice", "include F; include F;", {{"F.MRV", "7"}}, {Int(7), Int(7)}},
+      {"inside a word's place", "A include F;B", {{"F.MRV", "+"}}, {Name("A"), Sym('+'), Name("B")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceRun run = ReadMain(c.main, ReadTokens, c.more);
+    EXPECT_EQ(run.status, 0) << Visible(run.console);
+    EXPECT_EQ(run.tokens, c.tokens);
+    EXPECT_EQ(run.errors, std::vector<int>{});
+  }
+}
+
+// The name runs from the first non-blank to the ";" on the same line; the file layer
+// reads at most 78 characters of it.
+TEST(SourceInput, IncludeNamesAreTakenUpToTheSemicolon) {
+  struct NameCase {
+    std::string name, main;
+    FileSet more;
+    Tokens tokens;
+    std::string including;  // the name on the "INCLUDING-" line, if one is opened
+  };
+  const std::string a74(74, 'A'), a75(75, 'A'), a76(76, 'A'), a77(77, 'A');
+  const std::vector<NameCase> cases = {
+      {"default extension", "include LIB; 5", {{"LIB.MRV", "4"}}, {Int(4), Int(5)}, "LIB.MRV"},
+      {"own extension", "include LIB.INC; 5", {{"LIB.INC", "4"}}, {Int(4), Int(5)}, "LIB.INC"},
+      {"blanks and lines before the name", "include\r\n \tLIB; 5", {{"LIB.MRV", "4"}},
+       {Int(4), Int(5)}, "LIB.MRV"},
+      {"blanks before the semicolon stay in the name", "include LIB  ; 5", {{"LIB.MRV", "4"}},
+       {Int(4), Int(5)}, "LIB  .MRV"},
+      {"a backslash starts a comment", "include SUB\\DIR\\LIB.MRV; 5", {{"SUBLIB.MRV", "4"}},
+       {Int(4), Int(5)}, "SUBLIB.MRV"},
+      {"a directory part", "include sub/lib; 5", {{"sub/lib.mrv", "4"}}, {Int(4), Int(5)},
+       "sub/lib.MRV"},
+      {"74 characters and the extension", "include " + a74 + "; 5", {{a74 + ".MRV", "4"}},
+       {Int(4), Int(5)}, a74 + ".MRV"},
+      {"75 characters still take the extension", "include " + a75 + "; 5", {{a75 + ".MR", "4"}},
+       {Int(4), Int(5)}, a75 + ".MR"},
+      {"77 characters and a dot", "include " + a77 + ".M; 5", {{a77 + ".", "4"}}, {Int(4), Int(5)},
+       a77 + "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceRun run = ReadMain(c.main, ReadTokens, c.more);
+    EXPECT_EQ(run.status, 0) << Visible(run.console);
+    EXPECT_EQ(run.tokens, c.tokens);
+    EXPECT_EQ(run.errors, std::vector<int>{});
+    EXPECT_EQ(Visible(run.console), Visible("INCLUDING-" + c.including + "\r\n"));
+  }
+}
+
+// Each refused statement is passed over up to its ";"; the files that the file layer
+// would open for a name that is too long are there, so only the name rule refuses it.
+TEST(SourceInput, BadIncludeNamesAreError70) {
+  struct BadCase {
+    std::string name, main;
+    FileSet more;
+    Tokens tokens;
+  };
+  const std::string a76(76, 'A'), a78(78, 'A');
+  const std::vector<BadCase> cases = {
+      {"no such file", "include NOPE; 5", {}, {Int(5)}},
+      {"empty name", "include ; 5", {}, {Int(5)}},
+      {"no semicolon on the line", "include LIB\n4; 5", {{"LIB.MRV", "9"}}, {Int(5)}},
+      {"no semicolon on a CR LF line", "include LIB\r\n4; 5", {{"LIB.MRV", "9"}}, {Int(5)}},
+      {"76 characters leave no room for the extension", "include " + a76 + "; 5",
+       {{a76 + ".M", "9"}}, {Int(5)}},
+      {"80 characters", "include " + a78 + ".M; 5", {{a78, "9"}}, {Int(5)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceRun run = ReadMain(c.main, ReadTokens, c.more);
+    EXPECT_EQ(run.status, 0) << Visible(run.console);
+    EXPECT_EQ(run.tokens, c.tokens);
+    EXPECT_EQ(run.errors, std::vector<int>{70});
+  }
+}
+
+TEST(SourceInput, AFailedOpenIsReportedWithTheRingReplay) {
+  SourceRun run = ReadMain("1 include NOPE;", ReadTokens);
+  EXPECT_EQ(Visible(run.console),
+            Visible("1 include NOPE;\r\n\x07\r\n***** ERROR NO. 70 *****\r\nBAD FILE SPEC\r\n"
+                    "ATTEMPT TO CONTINUE (Y/N)? \r\n"));
+}
+
+// The end of the file where a name is awaited is error 61; reading on is the runtime's
+// I/O error.
+TEST(SourceInput, TheEndOfFileWhereANameIsAwaited) {
+  SourceRun run = ReadMain("include", ReadTokens);
+  EXPECT_EQ(run.errors, std::vector<int>{61});
+  EXPECT_EQ(run.status, 1);
+  const std::string ioError = "\x07\r\nERROR 3: I/O ERROR \r\n";
+  ASSERT_GE(run.console.size(), ioError.size());
+  EXPECT_EQ(Visible(run.console.substr(run.console.size() - ioError.size())), Visible(ioError));
+}
+
+// An ended include file leaves no mark in the ring: the replay shows the text on both
+// sides of it.
+TEST(SourceInput, TheRingReplayRunsThroughAnEndedIncludeFile) {
+  SourceRun run = ReadMain("1 include F;\n+", [] {
+    ReadTokens();
+    ReportError(41);
+  }, {{"F.MRV", "2"}});
+  EXPECT_EQ(Visible(run.console),
+            Visible("INCLUDING-F.MRV\r\n1 include F;2\n+\r\n\x07\r\n***** ERROR NO. 41 *****\r\n"
+                    "\";\" EXPECTED BUT NOT FOUND\r\nATTEMPT TO CONTINUE (Y/N)? \r\n"));
+}
+
+}  // namespace

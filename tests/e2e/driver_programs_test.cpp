@@ -1,0 +1,122 @@
+// Whole compilations through the driver: file names and options, the listing, include
+// files, the end mark and the summary lines, and the runs that go on after an error.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_case.h"
+
+namespace {
+
+const std::string kBanner = "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n";
+
+std::string Summary(int length, int errors) {
+  return "\r\nPROGRAM LENGTH:  " + std::to_string(length) + "\r\nERRORS DETECTED: " +
+         std::to_string(errors) + "\r\n";
+}
+
+std::string Report(int n, const std::string& message, const std::string& echo) {
+  return "\x07\r\n***** ERROR NO. " + std::to_string(n) + " *****\r\n" + message +
+         "\r\nATTEMPT TO CONTINUE (Y/N)? " + echo;
+}
+
+// The empty main program: the jump over its procedures is given up and written over
+// by ENTER 5, then RET.
+const std::string kEmptyZrc = "\r\n;000007*0000\r\n;0000090506$";
+
+// X at offset 5 of the global frame (ENTER 7); 2 + 3 is folded into PUSHS 5, written
+// over the two pushes; STOS 05; RET.
+const std::string kSumSource = "int X;\r\nbegin X:= 2+3 end\r\n";
+const std::string kSumZrc = "\r\n;000007*0000\r\n;000009074344\r\n;0002463C0506$";
+const std::string kSumDone = kBanner + Summary(7, 0);
+
+TEST(CompilerPrograms, FileNamesAndExtensions) {
+  const std::vector<E2ECase> cases = {
+      {.name = "the empty main program", .given = {{"PROG.MRV", "begin end"}}, .args = {"PROG"},
+       .console = kBanner + Summary(4, 0), .made = {{"PROG.ZRC", kEmptyZrc}}},
+      {.name = "an empty source", .given = {{"PROG.MRV", ""}}, .args = {"PROG"},
+       .console = kBanner + Summary(4, 0), .made = {{"PROG.ZRC", kEmptyZrc}}},
+      {.name = "one program", .given = {{"PROG.MRV", kSumSource}}, .args = {"PROG"},
+       .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
+      {.name = "names match without regard to case", .given = {{"prog.mrv", kSumSource}},
+       .args = {"prog"}, .console = kSumDone, .made = {{"prog.ZRC", kSumZrc}}},
+      {.name = "a longer extension is replaced", .given = {{"PROG.SRC", kSumSource}},
+       .args = {"PROG.SRC"}, .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
+      {.name = "a shorter extension is replaced", .given = {{"PROG.X", kSumSource}},
+       .args = {"PROG.X"}, .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
+      {.name = "an old ZRC file is emptied and rewritten",
+       .given = {{"PROG.MRV", kSumSource}, {"PROG.ZRC", std::string(3000, 'Z')}},
+       .args = {"PROG"}, .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
+      {.name = "the first dot marks the extension, also in a directory part",
+       .given = {{"SUB/keep", ""}, {"PROG", kSumSource}}, .args = {"SUB/../PROG"},
+       .console = kSumDone, .made = {{"SUB/.ZRC", kSumZrc}}},
+  };
+  for (const auto& c : cases) ExpectRun(c);
+}
+
+TEST(CompilerPrograms, OptionsListAndNoOptimisation) {
+  const std::string noOptZrc = "\r\n;000007*0000\r\n;0000090743440D3C0506$";
+  const std::string noOpt = kBanner + "non-optimized\r\n" + Summary(9, 0);
+  const std::string listed = kBanner + kSumSource + Summary(7, 0);
+  const std::vector<E2ECase> cases = {
+      {.name = "O after the name", .given = {{"PROG.MRV", kSumSource}}, .args = {"PROG", "/O"},
+       .console = noOpt, .made = {{"PROG.ZRC", noOptZrc}}},
+      {.name = "o before the name", .given = {{"PROG.MRV", kSumSource}}, .args = {"/o", "PROG"},
+       .console = noOpt, .made = {{"PROG.ZRC", noOptZrc}}},
+      {.name = "L before the name", .given = {{"PROG.MRV", kSumSource}}, .args = {"/L", "PROG"},
+       .console = listed, .made = {{"PROG.ZRC", kSumZrc}}},
+      {.name = "l after the name", .given = {{"PROG.MRV", kSumSource}}, .args = {"PROG", "/l"},
+       .console = listed, .made = {{"PROG.ZRC", kSumZrc}}},
+      {.name = "a slash without a letter", .given = {{"PROG.MRV", kSumSource}},
+       .args = {"PROG", "/"}, .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
+      {.name = "another letter is ignored", .given = {{"PROG.MRV", kSumSource}},
+       .args = {"PROG", "/X"}, .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
+  };
+  for (const auto& c : cases) ExpectRun(c);
+}
+
+TEST(CompilerPrograms, IncludeFiles) {
+  const FileSet files = {{"PROG.MRV", "int X;\r\ninclude BODY;\r\n"},
+                         {"BODY.MRV", "begin X:= 2+3 end"}};
+  ExpectRun({.name = "the body in an include file", .given = files, .args = {"PROG"},
+             .console = kBanner + "INCLUDING-BODY.MRV\r\n" + Summary(7, 0),
+             .made = {{"PROG.ZRC", kSumZrc}}});
+  ExpectRun({.name = "listed with the included text", .given = files, .args = {"PROG", "/L"},
+             .console = kBanner + "int X;\r\ninclude BODY;INCLUDING-BODY.MRV\r\n" +
+                        "begin X:= 2+3 end\r\n" + Summary(7, 0),
+             .made = {{"PROG.ZRC", kSumZrc}}});
+}
+
+// A real literal out of the target format's range is announced and compiled as the
+// largest real: PUSHR FF 7F FF FF FF, then STOR 00 05 into R (frame 5 + 5 bytes).
+TEST(CompilerPrograms, ExponentTooBigIsNoCountedError) {
+  ExpectRun({.name = "1E39", .given = {{"PROG.MRV", "real R;\r\nbegin R:= 1E39 end"}},
+             .args = {"PROG"}, .console = kBanner + "EXPONENT TOO BIG\r\n" + Summary(13, 0),
+             .made = {{"PROG.ZRC", "\r\n;000007*0000\r\n;0000090A2CFF7FFFFFFF2B000506$"}}});
+}
+
+// After a continued error nothing more reaches the ZRC file, not even the records
+// still in its buffer; the summary counts the error and the status is 1.
+TEST(CompilerPrograms, RunsThatGoOnAfterAnError) {
+  const std::vector<E2ECase> cases = {
+      {.name = "semicolons after the program", .given = {{"PROG.MRV", "begin end;;\r\n;"}},
+       .args = {"PROG"}, .console = kBanner + Summary(4, 0), .made = {{"PROG.ZRC", kEmptyZrc}}},
+      {.name = "text after the program is a second block",
+       .given = {{"PROG.MRV", "begin end\r\nbegin end X;"}}, .args = {"PROG"}, .input = "y\n",
+       .console = kBanner + "begin end\r\nbegin \r\n" +
+                  Report(61, "EOF EXPECTED BUT NOT FOUND", "y\r\n") + Summary(7, 1),
+       .status = 1, .made = {{"PROG.ZRC", ""}}},
+      {.name = "a missing include", .given = {{"PROG.MRV", "include NOPE;\r\nbegin end"}},
+       .args = {"PROG"}, .input = "y\n",
+       .console = kBanner + "include NOPE;\r\n" + Report(70, "BAD FILE SPEC", "y\r\n") +
+                  Summary(4, 1),
+       .status = 1, .made = {{"PROG.ZRC", ""}}},
+      {.name = "an include name without its semicolon",
+       .given = {{"PROG.MRV", "include BODY\r\nbegin end;"}, {"BODY.MRV", "begin end"}},
+       .args = {"PROG"}, .input = "\n",
+       .console = kBanner + "include BODY\r\n\r\n" + Report(70, "BAD FILE SPEC", "\r\n") +
+                  Summary(4, 1),
+       .status = 1, .made = {{"PROG.ZRC", ""}}},
+  };
+  for (const auto& c : cases) ExpectRun(c);
+}
+
+}  // namespace
