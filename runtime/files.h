@@ -36,3 +36,14 @@ std::string HostFileName(const char* name);
 
 // Closes every open handle and forgets the bindings (start of each run).
 void ResetFiles();
+
+// The disk-file device, reached through the device routines: reading the selected input
+// file, writing the selected output file (one 1024-byte buffer), rewinding either, and
+// writing out the output buffer on close.
+uint8_t FileDeviceRead();
+void FileDeviceWrite(uint8_t ch);
+void FileDeviceOpenInput();
+void FileDeviceOpenOutput();
+void FileDeviceClose();
+// Both files unselected and unbuffered, both buffers empty (start of each run).
+void ResetFileDevice();
