@@ -48,7 +48,7 @@ E2ECase Load7FC(const std::string& name, const std::string& zrc,
 TEST(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords) {
   const E2ECase cases[] = {
       // JMP given up, ENTER 7 over it, 2+3 folded to 46, STOS 05, RET: 09 07 46 3C 05 06.
-      Load400("worked example", "\r\n;000007*0000\r\n;0000094344\r\n;0002463C0506$",
+      Load400("worked example", "\r\n;000007*0000\r\n;000009074344\r\n;0002463C0506$",
               {"0F09", "0F07", "0F46", "0F3C", "0F05", "0F06", "0F00"}),
       // The second record for address 0 replaces the first: 09 05 00, then the zero byte.
       Load400("two records for one address", "\r\n;000007*0000\r\n;0000090500$",
