@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ constexpr uint16_t NOT_CHECKED = 0xFFFF;
 
 void ExpectPiece(const PieceCase& c, CompileSetup setup);
 inline std::string CaseName(const PieceCase& c) { return c.name; }
+inline void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
 
 // The text repeated n times, joined by the separator.
 std::string Repeat(const std::string& text, int n, const std::string& separator = "");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "compiler/expressions/expressions.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/symbol_table.h"
@@ -240,10 +242,12 @@ TEST(ReadConstant, TakesOneSignOfEach) {
     EXPECT_EQ(r.exprType, c.type);
     if (c.type == TYPE_INT) {
       EXPECT_EQ(r.tokenValue, c.value);
-      EXPECT_EQ(r.tokenClass, TC_INT) << "the constant is still current";
     } else {
       EXPECT_EQ(r.realLit, c.real);
     }
+    const bool named = std::isalpha(static_cast<unsigned char>(c.source.back()));
+    EXPECT_EQ(r.tokenClass, named ? TC_NAME : c.type == TYPE_INT ? TC_INT : TC_REAL)
+        << "the constant is still current";
   }
 }
 
