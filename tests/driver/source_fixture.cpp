@@ -3,7 +3,6 @@
 #include "tests/driver/source_fixture.h"
 
 #include <cstdio>
-#include <regex>
 
 #include "compiler/driver/compiler_main.h"
 #include "compiler/driver/error_report.h"
@@ -109,9 +108,9 @@ std::string RealLitText() {
 }
 
 std::vector<int> ReportedErrors(const std::string& console) {
-  static const std::regex header(R"(\*\*\*\*\* ERROR NO\. (\d+) \*\*\*\*\*)");
+  const std::string header = "***** ERROR NO. ";
   std::vector<int> numbers;
-  for (std::sregex_iterator it(console.begin(), console.end(), header), end; it != end; ++it)
-    numbers.push_back(std::stoi((*it)[1]));
+  for (size_t at = console.find(header); at != std::string::npos; at = console.find(header, at + 1))
+    numbers.push_back(std::stoi(console.substr(at + header.size())));
   return numbers;
 }

@@ -65,10 +65,16 @@ TEST(CompilerPrograms, OptionsListAndNoOptimisation) {
        .console = listed, .made = {{"PROG.ZRC", kSumZrc}}},
       {.name = "l after the name", .given = {{"PROG.MRV", kSumSource}}, .args = {"PROG", "/l"},
        .console = listed, .made = {{"PROG.ZRC", kSumZrc}}},
-      {.name = "a slash without a letter", .given = {{"PROG.MRV", kSumSource}},
-       .args = {"PROG", "/"}, .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
       {.name = "another letter is ignored", .given = {{"PROG.MRV", kSumSource}},
        .args = {"PROG", "/X"}, .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
+      // The tail " PROG.MRV" blank, 65 blanks, blank, "/O": the letter is its 78th character.
+      {.name = "the option within the first 78 characters",
+       .given = {{"PROG.MRV", kSumSource}}, .args = {"PROG.MRV", std::string(65, ' '), "/O"},
+       .console = noOpt, .made = {{"PROG.ZRC", noOptZrc}}},
+      // The "/" is then the tail's last character: blanked, no option.
+      {.name = "the letter cut off at the 79th character", .given = {{"PROG.MRV", kSumSource}},
+       .args = {"PROG.MRV", std::string(66, ' '), "/O"}, .console = kSumDone,
+       .made = {{"PROG.ZRC", kSumZrc}}},
   };
   for (const auto& c : cases) ExpectRun(c);
 }

@@ -110,7 +110,7 @@ TEST(Scanner, OnlyFiveCharacterPairsAreJoined) {
       {"the words with the same codes", "get ge le lsl lsr",
        {Sym(0x65DB), Sym(0x6567), Sym(0x656C), Sym(0x73D8), Sym(0x73DE)}},
       {"written apart", ": = > = < =", {Sym(':'), Sym('='), Sym('>'), Sym('='), Sym('<'), Sym('=')}},
-      {"pairs that stay apart", "<>==", {Sym('<'), Sym('>'), Sym('='), Sym('=')}},
+      {"pairs that stay apart", "<> ==", {Sym('<'), Sym('>'), Sym('='), Sym('=')}},
       {"a third character starts the next token", "<<=>>>:==",
        {Sym(0x73D8), Sym('='), Sym(0x73DE), Sym('>'), Sym(0x65DB), Sym('=')}},
       {"ge between names", "A ge B", {Name("A"), Sym(0x6567), Name("B")}},
