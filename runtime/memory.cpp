@@ -6,7 +6,8 @@
 
 namespace {
 
-// Reservations are rounded up so that every table is aligned for its elements.
+// Reservations start on a multiple of this so that every table is aligned for its
+// elements; the last one that fits only unaligned still gets the area's final bytes.
 constexpr uint32_t RESERVE_ALIGN = 8;
 
 struct MemoryState {
@@ -19,11 +20,12 @@ alignas(16) uint8_t MemoryArea[MEMORY_AREA_SIZE];
 }  // namespace
 
 uint8_t* ReserveBytes(uint16_t count) {
-  uint32_t start = (Memory.top + RESERVE_ALIGN - 1) / RESERVE_ALIGN * RESERVE_ALIGN;
-  if (start + count > MEMORY_AREA_SIZE) {
+  if (Memory.top + count > MEMORY_AREA_SIZE) {
     RuntimeError(RTE_OUT_OF_MEMORY);
     return nullptr;
   }
+  uint32_t start = (Memory.top + RESERVE_ALIGN - 1) / RESERVE_ALIGN * RESERVE_ALIGN;
+  if (start + count > MEMORY_AREA_SIZE) start = Memory.top;
   Memory.top = start + count;
   return MemoryArea + start;
 }

@@ -1,0 +1,216 @@
+// The console on scripted input, the ring buffer, the null and unused devices, and the
+// number formats written and read through the devices.
+#include <gtest/gtest.h>
+
+#include "runtime/devices.h"
+#include "runtime/errors.h"
+#include "tests/runtime/runtime_fixture.h"
+
+namespace {
+
+struct ConsoleCase {
+  const char* what;
+  std::string input;
+  std::string chars;   // what DevReadChar returns, up to the second 0x1A
+  std::string screen;  // the console transcript
+};
+
+TEST(Console, LinesAreHandedOutOneCharacterAtATimeAndEchoed) {
+  const std::string x127(127, 'x');
+  const ConsoleCase cases[] = {
+      {"LF and CR LF ends", "AB\r\nCD\n", "AB\rCD\r\x1A\x1A", "AB\r\nCD\r\n\r\n\r\n"},
+      {"empty lines", "\n\r\n", "\r\r\x1A\x1A", "\r\n\r\n\r\n\r\n"},
+      {"last line without its end", "Q", "Q\r\x1A\x1A", "Q\r\n\r\n\r\n"},
+      {"no input at all", "", "\x1A\x1A", "\r\n\r\n"},
+      {"127 characters are kept", x127 + "\n", x127 + "\r\x1A\x1A", x127 + "\r\n\r\n\r\n"},
+      {"the rest of a longer line is dropped", x127 + "yyy\nZ\n", x127 + "\rZ\r\x1A\x1A",
+       x127 + "\r\nZ\r\n\r\n\r\n"},
+      {"a lone CR ends a line", "A\rB\n", "A\rB\r\x1A\x1A", "A\r\nB\r\n\r\n\r\n"},
+  };
+  for (const ConsoleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string chars;
+    ProgramRun run = RunPiece(dir, [&] { ReadUntilEnd(DEV_CONSOLE, chars, 2); }, c.input);
+    EXPECT_EQ(Visible(chars), Visible(c.chars));
+    EXPECT_EQ(Visible(run.console), Visible(c.screen));
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST(Console, OutputBeforeAReadComesBeforeTheEcho) {
+  ScratchDir dir;
+  ProgramRun run = RunPiece(dir, [] {
+    DevWriteText(DEV_CONSOLE, "? ");
+    DevReadChar(DEV_CONSOLE);
+    DevWriteText(DEV_CONSOLE, "!");
+  }, "Y\n");
+  EXPECT_EQ(Visible(run.console), Visible("? Y\r\n!"));
+}
+
+TEST(Console, OpenForInputDropsTheRestOfTheLineButKeepsWaitingLines) {
+  ScratchDir dir;
+  std::string chars;
+  ProgramRun run = RunPiece(dir, [&] {
+    chars += static_cast<char>(DevReadChar(DEV_CONSOLE));
+    DevOpenInput(DEV_CONSOLE);
+    chars += static_cast<char>(DevReadChar(DEV_CONSOLE));
+  }, "ABC\nDEF\n");
+  EXPECT_EQ(chars, "AD");
+  EXPECT_EQ(Visible(run.console), Visible("ABC\r\nDEF\r\n"));
+}
+
+TEST(Console, FormFeedOffATerminalIsACarriageReturn) {
+  ScratchDir dir;
+  ProgramRun run = RunPiece(dir, [] {
+    DevWriteChar(DEV_CONSOLE, 'A');
+    DevWriteChar(DEV_CONSOLE, 0x0C);
+    DevWriteChar(DEV_CONSOLE, 'B');
+  });
+  EXPECT_EQ(Visible(run.console), Visible("A\rB"));
+}
+
+TEST(Console, OutputLongerThanAnyBufferArrivesWhole) {
+  ScratchDir dir;
+  std::string expected;
+  for (int i = 0; i < 10000; ++i) expected += static_cast<char>('a' + i % 26);
+  ProgramRun run = RunPiece(dir, [&] {
+    for (char c : expected) DevWriteChar(DEV_CONSOLE, static_cast<uint8_t>(c));
+  });
+  EXPECT_EQ(run.console, expected);
+}
+
+struct HexReadCase {
+  const char* what;
+  std::string input;
+  uint16_t value;
+  std::string screen;
+};
+
+TEST(Console, ReadHexSkipsToTheFirstDigitAndStopsAtTheFirstNonDigit) {
+  const HexReadCase cases[] = {
+      {"blanks and a dollar sign first", "  $7a0\n", 0x7A0, "  $7a0\r\n"},
+      {"an empty line waits for the next", "\n1F\n", 0x1F, "\r\n1F\r\n"},
+      {"both cases of letters", "aBcD\n", 0xABCD, "aBcD\r\n"},
+      {"only the low 16 bits are kept", "12345\n", 0x2345, "12345\r\n"},
+      {"end of input with no digit", "", 0, "\r\n"},
+      {"end of input after blanks", " \n", 0, " \r\n\r\n"},
+      {"a digit-less line, then the end", "xyz\n", 0, "xyz\r\n\r\n"},
+  };
+  for (const HexReadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    uint16_t value = 0xFFFF;
+    ProgramRun run = RunPiece(dir, [&] { value = DevReadHex(DEV_CONSOLE); }, c.input);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(Visible(run.console), Visible(c.screen));
+  }
+}
+
+TEST(Devices, ReadHexConsumesItsTerminatorAndIgnoresBitSeven) {
+  ScratchDir dir;
+  uint16_t first = 0, second = 0;
+  uint8_t after = 0;
+  RunPiece(dir, [&] {
+    DevOpenOutput(DEV_RING);
+    for (uint8_t c : {uint8_t('x'), uint8_t('1' | 0x80), uint8_t('2'), uint8_t(','),
+                      uint8_t('Z'), uint8_t('a'), uint8_t('b')})
+      DevWriteChar(DEV_RING, c);
+    DevOpenInput(DEV_RING);
+    first = DevReadHex(DEV_RING);
+    after = DevReadChar(DEV_RING);
+    second = DevReadHex(DEV_RING);  // the ring's end ends the number
+  });
+  EXPECT_EQ(first, 0x12);
+  EXPECT_EQ(after, 'Z');
+  EXPECT_EQ(second, 0xAB);
+}
+
+TEST(Devices, RingKeepsTheLast255CharactersWritten) {
+  ScratchDir dir;
+  std::string written, read;
+  for (int i = 0; i < 300; ++i) written += static_cast<char>('A' + i % 26);
+  RunPiece(dir, [&] {
+    DevOpenOutput(DEV_RING);
+    for (char c : written) DevWriteChar(DEV_RING, static_cast<uint8_t>(c));
+    DevOpenInput(DEV_RING);
+    ReadUntilEnd(DEV_RING, read, 2);
+  });
+  EXPECT_EQ(read, written.substr(45) + "\x1A\x1A");
+}
+
+TEST(Devices, RingReadsRestartAtTheOldestAndOpenForOutputEmptiesIt) {
+  ScratchDir dir;
+  std::string read;
+  RunPiece(dir, [&] {
+    DevOpenOutput(DEV_RING);
+    DevWriteText(DEV_RING, "ABC");
+    DevOpenInput(DEV_RING);
+    read += static_cast<char>(DevReadChar(DEV_RING));
+    DevOpenInput(DEV_RING);
+    ReadUntilEnd(DEV_RING, read);
+    DevOpenOutput(DEV_RING);
+    DevOpenInput(DEV_RING);
+    ReadUntilEnd(DEV_RING, read);
+  });
+  EXPECT_EQ(read, "AABC\x1A\x1A");
+}
+
+TEST(Devices, NullAndUnusedDevicesReadEndAndSwallowWrites) {
+  ScratchDir dir;
+  std::string read;
+  ProgramRun run = RunPiece(dir, [&] {
+    for (uint16_t dev : {1, 2, 4, 5, 6, 7}) {
+      DevOpenInput(dev);
+      DevOpenOutput(dev);
+      DevWriteChar(dev, 'X');
+      DevClose(dev);
+      read += static_cast<char>(DevReadChar(dev));
+    }
+    DevClose(DEV_CONSOLE);
+    DevOpenOutput(DEV_CONSOLE);
+  });
+  EXPECT_EQ(read, std::string(6, '\x1A'));
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(Devices, NumberAboveEightIsAnIoError) {
+  for (uint16_t dev : {9, 0xFFFF}) {
+    ScratchDir dir;
+    ProgramRun run = RunPiece(dir, [&] {
+      DevWriteChar(dev, 'X');
+      DevWriteText(DEV_CONSOLE, "not reached");
+    });
+    EXPECT_EQ(Visible(run.console), Visible(ErrorReport("3: I/O ERROR ")));
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
+struct FormatCase {
+  std::function<void()> write;
+  std::string text;
+};
+
+TEST(Devices, NumberAndTextFormats) {
+  const FormatCase cases[] = {
+      {[] { DevWriteDecimal(DEV_CONSOLE, 0); }, "0"},
+      {[] { DevWriteDecimal(DEV_CONSOLE, -5); }, "-5"},
+      {[] { DevWriteDecimal(DEV_CONSOLE, 100); }, "100"},
+      {[] { DevWriteDecimal(DEV_CONSOLE, 32767); }, "32767"},
+      {[] { DevWriteDecimal(DEV_CONSOLE, -32768); }, "-32768"},
+      {[] { DevWriteHex(DEV_CONSOLE, 0xF3A); }, "0F3A"},
+      {[] { DevWriteHex(DEV_CONSOLE, 0); }, "0000"},
+      {[] { DevWriteHex(DEV_CONSOLE, 0xABCD); }, "ABCD"},
+      {[] { DevNewLine(DEV_CONSOLE); }, "\r\n"},
+      {[] { DevWriteText(DEV_CONSOLE, "AB\xC3" "DEF"); }, "ABC"},
+      {[] { DevWriteText(DEV_CONSOLE, "no end mark"); }, "no end mark"},
+  };
+  for (const FormatCase& c : cases) {
+    ScratchDir dir;
+    ProgramRun run = RunPiece(dir, c.write);
+    EXPECT_EQ(Visible(run.console), Visible(c.text));
+  }
+}
+
+}  // namespace

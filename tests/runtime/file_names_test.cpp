@@ -1,0 +1,224 @@
+// File names: how a name is read from the programs' text, how it maps to a host path
+// with names matched regardless of case, and open, close, delete, rename and identity.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/devices.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+#include "tests/runtime/runtime_fixture.h"
+
+namespace {
+
+const std::string IO_ERROR = ErrorReport("3: I/O ERROR ");
+
+struct NameCase {
+  std::string name;
+  std::string formed;
+  std::string host;  // with no directory entry that could match
+};
+
+TEST(FileNames, NameRulesAndHostPaths) {
+  const std::string a80(80, 'A');
+  const NameCase cases[] = {
+      {"PROG.MRV", "PROG.MRV", "PROG.MRV"},
+      {"  PROG.MRV,REST", "PROG.MRV", "PROG.MRV"},
+      {"PROG\rMORE", "PROG", "PROG"},
+      {std::string("PROG\0MORE", 9), "PROG", "PROG"},
+      {"AB\xC3" "DEF", "ABC", "ABC"},
+      {"AB\xA0", "AB ", "AB"},
+      {a80, std::string(78, 'A'), std::string(78, 'A')},
+      {"     " + a80, std::string(73, 'A'), std::string(73, 'A')},
+      {"DIR\\SUB\\PROG.MRV", "DIR\\SUB\\PROG.MRV", "DIR/SUB/PROG.MRV"},
+      {"PROG  .MRV  ", "PROG  .MRV  ", "PROG.MRV"},
+      {"A B .C D", "A B .C D", "A B.C D"},
+      {"D .X\\P .Q", "D .X\\P .Q", "D .X/P.Q"},
+      {"P.Q .R", "P.Q .R", "P.Q .R"},
+      {"   ", "", ""},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(Visible(c.name));
+    ScratchDir dir;
+    std::string formed, host;
+    RunPiece(dir, [&] {
+      formed = FormedFileName(c.name.c_str());
+      host = HostFileName(c.name.c_str());
+    });
+    EXPECT_EQ(formed, c.formed);
+    EXPECT_EQ(host, c.host);
+  }
+}
+
+struct MatchCase {
+  FileSet present;
+  const char* name;
+  std::string host;
+};
+
+TEST(FileNames, LastPartMatchesAnExistingEntryRegardlessOfCase) {
+  const MatchCase cases[] = {
+      {{{"prog.mrv", ""}}, "PROG.MRV", "prog.mrv"},
+      {{{"prog.mrv", ""}, {"Prog.MRV", ""}}, "PROG.MRV", "Prog.MRV"},  // first in byte order
+      {{{"prog.mrv", ""}, {"PROG.MRV", ""}}, "prog.mrv", "prog.mrv"},  // the exact name first
+      {{{"prog.mrv", ""}}, "NEW.ZRC", "NEW.ZRC"},
+      {{{"sub/inc.mrv", ""}}, "sub\\INC.MRV", "sub/inc.mrv"},
+      {{{"sub/inc.mrv", ""}}, "SUB\\inc.mrv", "SUB/inc.mrv"},  // directories are not matched
+  };
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.WriteAll(c.present);
+    std::string host;
+    RunPiece(dir, [&] { host = HostFileName(c.name); });
+    EXPECT_EQ(host, c.host);
+  }
+}
+
+TEST(FileNames, OpenReadsAndCreateReusesAnEntryOfAnotherCase) {
+  ScratchDir dir;
+  dir.Write("inc.mrv", "Z");
+  dir.Write("out.zrc", "OLD CONTENTS");
+  std::string read;
+  ProgramRun run = RunPiece(dir, [&] {
+    FileSelect(FileOpen("  INC.MRV,IGNORED", 0), 'i');
+    read += static_cast<char>(DevReadChar(DEV_FILE));
+    int16_t out = FileOpen("OUT.ZRC", 1);
+    FileSelect(out, 'o');
+    DevWriteChar(DEV_FILE, 'N');
+    FileClose(out);
+    FileClose(FileOpen("New.Zrc", 1));
+  });
+  EXPECT_EQ(read, "Z");
+  EXPECT_EQ(run.files, (FileSet{{"inc.mrv", "Z"}, {"out.zrc", "N"}, {"New.Zrc", ""}}));
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(FileNames, CreatedFilesHaveTheUsualPermissions) {
+  ScratchDir dir;
+  RunPiece(dir, [] { FileClose(FileOpen("NEW.TXT", 1)); });
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat info;
+  ASSERT_EQ(stat((dir.Path() + "/NEW.TXT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(FileNames, FailedOpensAndClosesAreIoErrors) {
+  const std::function<void()> pieces[] = {
+      [] { FileOpen("MISSING.MRV", 0); },
+      [] { FileOpen("", 0); },
+      [] { FileOpen("  ,X", 1); },
+      [] { FileOpen("sub", 0); },  // a directory
+      [] { FileOpen("NOSUCH\\X.ZRC", 1); },
+      [] { FileClose(FileOpen("IN.TXT", 0) + 1); },
+      [] {
+        int16_t h = FileOpen("IN.TXT", 0);
+        FileClose(h);
+        FileClose(h);
+      },
+      [] { FileClose(NO_HANDLE); },
+  };
+  for (const auto& piece : pieces) {
+    ScratchDir dir;
+    dir.Write("IN.TXT", "x");
+    dir.Write("sub/f", "");
+    ProgramRun run = RunPiece(dir, [&] {
+      piece();
+      DevWriteText(DEV_CONSOLE, "not reached");
+    });
+    EXPECT_EQ(Visible(run.console), Visible(IO_ERROR));
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
+TEST(FileNames, FailedOpenThatIsNotTrappedGivesNoHandle) {
+  ScratchDir dir;
+  int16_t handle = 0;
+  uint16_t error = 0, second = 0;
+  ProgramRun run = RunPiece(dir, [&] {
+    SetErrorTraps(static_cast<uint16_t>(~(1u << (RTE_IO_ERROR - 1))));
+    handle = FileOpen("MISSING.MRV", 0);
+    error = TakeError();
+    second = TakeError();
+  });
+  EXPECT_EQ(handle, NO_HANDLE);
+  EXPECT_EQ(error, RTE_IO_ERROR);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(run.console, "");
+}
+
+TEST(FileNames, HandlesRunOutAsAnIoError) {
+  ScratchDir dir;
+  dir.Write("IN.TXT", "x");
+  int opened = 0;
+  ProgramRun run = RunPiece(dir, [&] {
+    for (int i = 0; i < 1000; ++i) {
+      FileOpen("IN.TXT", 0);
+      ++opened;
+    }
+  });
+  EXPECT_GE(opened, 10);  // the compiler holds its source, output and eight include files
+  EXPECT_EQ(Visible(run.console), Visible(IO_ERROR));
+}
+
+struct RenameCase {
+  const char* what;
+  FileSet before;
+  const char* from;
+  const char* to;
+  bool done;
+  FileSet after;
+};
+
+TEST(FileNames, RenameNeverReplacesAndDeleteMatchesCase) {
+  const RenameCase cases[] = {
+      {"to a free name", {{"A.$$$", "new"}}, "A.$$$", "A.ASM", true, {{"A.ASM", "new"}}},
+      {"onto an existing file", {{"A.$$$", "new"}, {"A.ASM", "old"}}, "A.$$$", "A.ASM", false,
+       {{"A.$$$", "new"}, {"A.ASM", "old"}}},
+      {"onto a name of another case", {{"A.$$$", "new"}, {"a.asm", "old"}}, "A.$$$", "A.ASM",
+       false, {{"A.$$$", "new"}, {"a.asm", "old"}}},
+      {"from a name of another case", {{"a.asm", "old"}}, "A.ASM", "A.BAK", true,
+       {{"A.BAK", "old"}}},
+      {"from a missing file", {{"B", ""}}, "A.ASM", "A.BAK", false, {{"B", ""}}},
+  };
+  for (const RenameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.WriteAll(c.before);
+    bool done = !c.done;
+    ProgramRun run = RunPiece(dir, [&] { done = FileRename(c.from, c.to); });
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(run.files, c.after);
+  }
+  ScratchDir dir;
+  dir.Write("x.bak", "");
+  bool deleted = false, again = true;
+  ProgramRun run = RunPiece(dir, [&] {
+    deleted = FileDelete("X.BAK");
+    again = FileDelete("X.BAK");
+  });
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(again);
+  EXPECT_TRUE(run.files.empty());
+}
+
+TEST(FileNames, DesignatesComparesTheHostFileItself) {
+  ScratchDir dir;
+  dir.Write("SRC.MRV", "s");
+  dir.Write("OTHER.MRV", "s");
+  ASSERT_EQ(link((dir.Path() + "/SRC.MRV").c_str(), (dir.Path() + "/LINK.MRV").c_str()), 0);
+  const std::pair<const char*, bool> cases[] = {
+      {"SRC.MRV", true},    {"src.mrv", true},     {".\\SRC.MRV", true}, {"LINK.MRV", true},
+      {"SRC.MRV,X", true},  {"OTHER.MRV", false},  {"MISSING", false},   {"", false},
+  };
+  for (const auto& [name, designates] : cases) {
+    SCOPED_TRACE(name);
+    bool result = !designates;
+    RunPiece(dir, [&] { result = FileDesignates(name, FileOpen("SRC.MRV", 0)); });
+    EXPECT_EQ(result, designates);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The disk-file device on real files: reading to the end in both modes, the end-of-file
+// markers, the 1024-byte output buffer, and write failures.
+#include <gtest/gtest.h>
+
+#include "runtime/devices.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+#include "tests/runtime/runtime_fixture.h"
+
+namespace {
+
+const std::string IO_ERROR = ErrorReport("3: I/O ERROR ");
+
+// Varied bytes without 0x1A, so that the first 0x1A read is the end mark.
+std::string Pattern(size_t length) {
+  std::string bytes;
+  for (size_t i = 0; i < length; ++i) {
+    char c = static_cast<char>(i * 7 % 251);
+    bytes += c == CH_EOF ? 'Z' : c;
+  }
+  return bytes;
+}
+
+void OpenForReading(const char* name, char mode) {
+  FileSelect(FileOpen(name, 0), mode);
+  DevOpenInput(DEV_FILE);
+}
+
+TEST(DiskFile, FileOfNBytesGivesNCharactersOneEndMarkThenAnIoError) {
+  for (char mode : {'I', 'i'}) {
+    for (size_t length : {0, 1, 1023, 1024, 1025, 3000}) {
+      SCOPED_TRACE(std::string(1, mode) + " " + std::to_string(length));
+      ScratchDir dir;
+      const std::string bytes = Pattern(length);
+      dir.Write("IN.TXT", bytes);
+      std::string read;
+      ProgramRun run = RunPiece(dir, [&] {
+        OpenForReading("IN.TXT", mode);
+        ReadUntilEnd(DEV_FILE, read);
+        DevReadChar(DEV_FILE);
+        DevWriteText(DEV_CONSOLE, "not reached");
+      });
+      EXPECT_EQ(read, bytes + "\x1A");
+      EXPECT_EQ(Visible(run.console), Visible(IO_ERROR));
+      EXPECT_EQ(run.status, 1);
+    }
+  }
+}
+
+TEST(DiskFile, EndMarkByteInsideAFileIsAnOrdinaryCharacter) {
+  ScratchDir dir;
+  dir.Write("IN.TXT", std::string("A\x1A" "B"));
+  std::string read;
+  RunPiece(dir, [&] {
+    OpenForReading("IN.TXT", 'I');
+    for (int i = 0; i < 4; ++i) read += static_cast<char>(DevReadChar(DEV_FILE));
+  });
+  EXPECT_EQ(read, std::string("A\x1A" "B\x1A"));
+}
+
+// An include file read unbuffered in the middle of a buffered main file: the main file
+// resumes exactly where it stopped, and each newly selected unbuffered file delivers
+// its own end once.
+TEST(DiskFile, UnbufferedFilesInsideABufferedOneKeepEveryPosition) {
+  ScratchDir dir;
+  const std::string main = Pattern(3000);
+  dir.Write("MAIN.MRV", main);
+  dir.Write("A.MRV", "first");
+  dir.Write("B.MRV", "second");
+  std::string read;
+  ProgramRun run = RunPiece(dir, [&] {
+    int16_t mainHandle = FileOpen("MAIN.MRV", 0);
+    FileSelect(mainHandle, 'I');
+    DevOpenInput(DEV_FILE);
+    for (int i = 0; i < 1500; ++i) read += static_cast<char>(DevReadChar(DEV_FILE));
+    int16_t a = FileOpen("A.MRV", 0);
+    FileSelect(a, 'i');
+    for (int i = 0; i < 2; ++i) read += static_cast<char>(DevReadChar(DEV_FILE));
+    FileSelect(FileOpen("B.MRV", 0), 'i');
+    ReadUntilEnd(DEV_FILE, read);
+    FileSelect(a, 'i');
+    ReadUntilEnd(DEV_FILE, read);
+    FileSelect(mainHandle, 'I');
+    ReadUntilEnd(DEV_FILE, read);
+    FileSelect(a, 'i');  // a fresh selection may deliver the end once more
+    ReadUntilEnd(DEV_FILE, read);
+    FileSelect(mainHandle, 'I');  // buffered reading keeps its marker
+    DevReadChar(DEV_FILE);
+  });
+  EXPECT_EQ(read, main.substr(0, 1500) + "fi" + "second\x1A" + "rst\x1A" + main.substr(1500) +
+                      "\x1A" + "\x1A");
+  EXPECT_EQ(Visible(run.console), Visible(IO_ERROR));
+}
+
+TEST(DiskFile, OpenForInputStartsTheFileAgain) {
+  for (char mode : {'I', 'i'}) {
+    ScratchDir dir;
+    dir.Write("IN.TXT", "XY");
+    std::string read;
+    ProgramRun run = RunPiece(dir, [&] {
+      OpenForReading("IN.TXT", mode);
+      ReadUntilEnd(DEV_FILE, read);
+      DevOpenInput(DEV_FILE);
+      read += static_cast<char>(DevReadChar(DEV_FILE));
+    });
+    EXPECT_EQ(read, "XY\x1AX");
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+struct OutputCase {
+  const char* what;
+  char mode;
+  size_t count;
+  bool close;
+  size_t kept;  // bytes the file holds after the run
+};
+
+TEST(DiskFile, BufferedOutputIsWrittenInWholeBlocksOrOnClose) {
+  const OutputCase cases[] = {
+      {"an abnormal end keeps only whole blocks", 'O', 2500, false, 2048},
+      {"less than a block is lost without a close", 'O', 1023, false, 0},
+      {"exactly one block is written at once", 'O', 1024, false, 1024},
+      {"a close after exactly one block adds nothing", 'O', 1024, true, 1024},
+      {"a close writes the rest", 'O', 2500, true, 2500},
+      {"unbuffered output is written at once", 'o', 3, false, 3},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string bytes = Pattern(c.count);
+    ProgramRun run = RunPiece(dir, [&] {
+      FileSelect(FileOpen("OUT.ZRC", 1), c.mode);
+      DevOpenOutput(DEV_FILE);
+      for (char b : bytes) DevWriteChar(DEV_FILE, static_cast<uint8_t>(b));
+      if (c.close) DevClose(DEV_FILE);
+      EndRun();
+    });
+    EXPECT_EQ(run.files["OUT.ZRC"], bytes.substr(0, c.kept));
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+TEST(DiskFile, OpenForOutputGoesBackToTheStartWithoutEmptying) {
+  ScratchDir dir;
+  ProgramRun run = RunPiece(dir, [] {
+    FileSelect(FileOpen("OUT.TXT", 1), 'o');
+    DevWriteText(DEV_FILE, "HELLO");
+    DevOpenOutput(DEV_FILE);
+    DevWriteChar(DEV_FILE, 'J');
+  });
+  EXPECT_EQ(run.files["OUT.TXT"], "JELLO");
+}
+
+TEST(DiskFile, FailedWritesAreIoErrors) {
+  const std::function<void()> pieces[] = {
+      [] { DevWriteChar(DEV_FILE, 'X'); },  // no output file selected
+      [] {
+        FileSelect(FileOpen("IN.TXT", 0), 'o');
+        DevWriteChar(DEV_FILE, 'X');
+      },
+      [] {
+        FileSelect(FileOpen("IN.TXT", 0), 'O');
+        DevWriteChar(DEV_FILE, 'X');
+        DevClose(DEV_FILE);
+      },
+      [] { DevReadChar(DEV_FILE); },  // no input file selected
+  };
+  for (const auto& piece : pieces) {
+    ScratchDir dir;
+    dir.Write("IN.TXT", "data");
+    ProgramRun run = RunPiece(dir, piece);
+    EXPECT_EQ(Visible(run.console), Visible(IO_ERROR));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files["IN.TXT"], "data");
+  }
+}
+
+TEST(DiskFile, ReadPastTheEndThatIsNotTrappedYieldsTheEndMark) {
+  ScratchDir dir;
+  dir.Write("IN.TXT", "");
+  std::string read;
+  uint16_t error = 0;
+  ProgramRun run = RunPiece(dir, [&] {
+    OpenForReading("IN.TXT", 'I');
+    SetErrorTraps(static_cast<uint16_t>(~(1u << (RTE_IO_ERROR - 1))));
+    read += static_cast<char>(DevReadChar(DEV_FILE));
+    read += static_cast<char>(DevReadChar(DEV_FILE));
+    error = TakeError();
+  });
+  EXPECT_EQ(read, "\x1A\x1A");
+  EXPECT_EQ(error, RTE_IO_ERROR);
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
