@@ -16,14 +16,7 @@
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
-namespace {
-
-constexpr uint16_t DEVICE_RECORD_START[4] = {DEV_FILE, DEV_RING, DEV_FILE, 0xFFFF};
-
-}  // namespace
-
-uint16_t DeviceRecord[4] = {DEVICE_RECORD_START[0], DEVICE_RECORD_START[1],
-                            DEVICE_RECORD_START[2], DEVICE_RECORD_START[3]};
+uint16_t DeviceRecord[4] = {DEV_FILE, DEV_RING, DEV_FILE, 0xFFFF};
 uint16_t OutputDevice = DEV_FILE, ListingDevice = DEV_RING, SourceDevice = DEV_FILE;
 bool OptimizeFlag = true;
 
@@ -41,7 +34,8 @@ void ResetCompiler() {
   ResetZrcWriter();
   ResetEmitter();
   ResetCommandLine();
-  for (int i = 0; i < 4; ++i) DeviceRecord[i] = DEVICE_RECORD_START[i];
+  const uint16_t deviceRecordStart[4] = {DEV_FILE, DEV_RING, DEV_FILE, 0xFFFF};
+  for (int i = 0; i < 4; ++i) DeviceRecord[i] = deviceRecordStart[i];
 }
 
 void OpenDevices() {
