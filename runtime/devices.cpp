@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -16,7 +15,7 @@ namespace {
 
 constexpr uint16_t DEV_LAST = DEV_RING;
 constexpr uint8_t CH_FORM_FEED = 0x0C;
-constexpr uint8_t CH_ESC = 0x1B;
+constexpr const char* CLEAR_SCREEN = "\x1B[2J\x1B[H";  // clear, then cursor home
 constexpr int LINE_LIMIT = 127;          // characters of a console line before its CR
 constexpr uint8_t LINE_EMPTY = 0x80;     // line index: no line held
 constexpr int CONSOLE_OUT_SIZE = 4096;
@@ -74,9 +73,7 @@ void ConsolePut(uint8_t c) {
 void ConsoleWrite(uint8_t c) {
   if (c == CH_FORM_FEED) {
     if (Binding.outputIsTerminal) {
-      for (uint8_t e : {CH_ESC, uint8_t('['), uint8_t('2'), uint8_t('J'), CH_ESC, uint8_t('['),
-                        uint8_t('H')})
-        ConsolePut(e);
+      for (char e : std::string_view(CLEAR_SCREEN)) ConsolePut(static_cast<uint8_t>(e));
     }
     c = CH_CR;
   }

@@ -136,11 +136,11 @@ int16_t FreeSlot() {
   return NO_HANDLE;
 }
 
-int OpenHost(const std::string& path, uint16_t mode) {
+// A directory is no file: it cannot be read or written as one.
+int OpenHost(const std::string& path, uint16_t mode, struct stat& info) {
   int flags = mode == 0 ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
   int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
     return -1;
@@ -241,14 +241,14 @@ void WriteOutBuffer() {
 int16_t FileOpen(const char* name, uint16_t mode) {
   std::string formed = FormName(name);
   int16_t slot = FreeSlot();
+  struct stat info;
   int fd = -1;
-  if (!formed.empty() && slot != NO_HANDLE && mode <= 1) fd = OpenHost(MapToHost(formed), mode);
+  if (!formed.empty() && slot != NO_HANDLE && mode <= 1)
+    fd = OpenHost(MapToHost(formed), mode, info);
   if (fd < 0) {
     RuntimeError(RTE_IO_ERROR);
     return NO_HANDLE;
   }
-  struct stat info;
-  fstat(fd, &info);
   HandleSlot& s = Slots[slot];
   s.fd = fd;
   s.device = info.st_dev;

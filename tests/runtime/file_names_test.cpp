@@ -213,11 +213,11 @@ TEST(FileNames, DesignatesComparesTheHostFileItself) {
       {"SRC.MRV", true},    {"src.mrv", true},     {".\\SRC.MRV", true}, {"LINK.MRV", true},
       {"SRC.MRV,X", true},  {"OTHER.MRV", false},  {"MISSING", false},   {"", false},
   };
-  for (const auto& [name, designates] : cases) {
-    SCOPED_TRACE(name);
-    bool result = !designates;
-    RunPiece(dir, [&] { result = FileDesignates(name, FileOpen("SRC.MRV", 0)); });
-    EXPECT_EQ(result, designates);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    bool result = !c.second;
+    RunPiece(dir, [&] { result = FileDesignates(c.first, FileOpen("SRC.MRV", 0)); });
+    EXPECT_EQ(result, c.second);
   }
 }
 
