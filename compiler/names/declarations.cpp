@@ -1,6 +1,167 @@
+// Declarations: variables with their frame offsets, built-in and fixed-address
+// routines, named constants with the real-constant table, and the 3-byte jump stubs of
+// forward and entry procedures. Every name is entered at CurrentLevel.
 #include "compiler/names/declarations.h"
-void DeclareVariables(uint8_t, uint16_t&) {}
-void DeclareCode() {}
-void DeclareExt() {}
-void DeclareDefine() {}
-void DeclareStubs(uint8_t, uint16_t&) {}
+
+#include <cstring>
+
+#include "compiler/codegen/emitter.h"
+#include "compiler/codegen/opcodes.h"
+#include "compiler/codegen/zrc_writer.h"
+#include "compiler/driver/error_report.h"
+#include "compiler/expressions/constants.h"
+#include "compiler/expressions/expressions.h"
+#include "compiler/lexer/literals.h"
+#include "compiler/lexer/scanner.h"
+#include "compiler/names/blocks.h"
+#include "compiler/names/symbol_table.h"
+
+namespace {
+
+constexpr uint16_t INT_VAR_SIZE = 2;
+constexpr uint16_t REAL_VAR_SIZE = 5;
+constexpr uint16_t MAX_INTRINSIC = 127;
+
+// The name of the item being declared, kept while the tokens after it are read.
+struct HeldName {
+  char text[NAME_LENGTH];
+  uint16_t hash;
+};
+
+HeldName HoldName() {
+  HeldName held;
+  std::memcpy(held.text, NameBuf, NAME_LENGTH);
+  held.hash = NameHash;
+  return held;
+}
+
+uint16_t EnterHeldName(const HeldName& held, uint8_t kind, uint16_t value) {
+  std::memcpy(NameBuf, held.text, NAME_LENGTH);
+  NameHash = held.hash;
+  return EnterName(kind, static_cast<uint8_t>(CurrentLevel), value);
+}
+
+bool AtName() { return TokenClass == TC_NAME; }
+
+void ExpectNameFirst() {
+  if (!AtName()) ReportError(45);
+}
+
+void SkipOptionalComma() {
+  if (IsSymbolToken(',')) GetToken();
+}
+
+void EndDeclaration() {
+  if (IsSymbolToken(';')) GetToken();
+  else ReportError(41);
+}
+
+// After code, ext and the stub keywords: "real" selects the real kind, "int" is allowed.
+uint8_t ReadResultKind(uint8_t intKind, uint8_t realKind) {
+  GetToken();
+  if (IsSymbolToken(TK_REAL)) {
+    GetToken();
+    return realKind;
+  }
+  if (IsSymbolToken(TK_INT)) GetToken();
+  return intKind;
+}
+
+// routine item -> name "=" constant; the constant is an integer.
+void DeclareRoutineItem(uint8_t kind, bool numbered) {
+  HeldName held = HoldName();
+  GetToken();
+  if (!IsSymbolToken('=')) ReportError(40);  // passed over all the same
+  GetToken();
+  ReadConstant();
+  if (ExprType != TYPE_INT) ReportError(47);
+  else if (numbered && TokenValue > MAX_INTRINSIC) ReportError(7);  // below 0 too
+  EnterHeldName(held, kind, TokenValue);
+}
+
+// code, ext -> keyword ["int" | "real"] item {[","] item} ";"
+void DeclareRoutines(uint8_t intKind, uint8_t realKind, bool numbered) {
+  uint8_t kind = ReadResultKind(intKind, realKind);
+  ExpectNameFirst();
+  while (AtName()) {
+    DeclareRoutineItem(kind, numbered);
+    GetToken();
+    SkipOptionalComma();
+  }
+  EndDeclaration();
+}
+
+// The real is kept in the real-constant table; the entry's value is its slot.
+void MakeRealConstant(uint16_t entry) {
+  if (RealConstCount >= REAL_CONST_CAPACITY) {
+    ReportError(2);
+    RealConstCount = REAL_CONST_CAPACITY - 1;
+  }
+  std::memcpy(RealConstTable[RealConstCount], RealLit, sizeof RealLit);
+  SymbolKinds[entry] = SK_REAL_CONST;
+  SymbolValues[entry] = RealConstCount++;
+}
+
+// define item -> name ["=" constant]; without a value the name takes the counter.
+void DeclareDefineItem(uint16_t& counter) {
+  HeldName held = HoldName();
+  GetToken();
+  if (!IsSymbolToken('=')) {
+    EnterHeldName(held, SK_INT_CONST, counter++);
+    return;
+  }
+  uint16_t entry = EnterHeldName(held, SK_INT_CONST, RealConstCount);
+  GetToken();
+  ReadConstant();
+  if (ExprType == TYPE_INT) SymbolValues[entry] = TokenValue;
+  else MakeRealConstant(entry);
+  GetToken();
+}
+
+}  // namespace
+
+// variables -> ("int" | "addr" | "char" | "real") name {[","] name} ";"
+void DeclareVariables(uint8_t kind, uint16_t& frameSize) {
+  GetToken();
+  ExpectNameFirst();
+  while (AtName()) {
+    EnterName(kind, static_cast<uint8_t>(CurrentLevel), frameSize);
+    frameSize = static_cast<uint16_t>(frameSize + (kind == SK_REAL_VAR ? REAL_VAR_SIZE : INT_VAR_SIZE));
+    GetToken();
+    SkipOptionalComma();
+  }
+  EndDeclaration();
+}
+
+void DeclareCode() { DeclareRoutines(SK_INTRINSIC, SK_REAL_INTRINSIC, true); }
+
+void DeclareExt() { DeclareRoutines(SK_EXTERNAL, SK_REAL_EXTERNAL, false); }
+
+// define -> "define" item {"," item} ";"; the counter starts at 0 in every define.
+void DeclareDefine() {
+  GetToken();
+  uint16_t counter = 0;
+  ExpectNameFirst();
+  while (AtName()) {
+    DeclareDefineItem(counter);
+    if (IsSymbolToken(',')) GetToken();
+    else if (!IsSymbolToken(';')) ReportError(24);
+  }
+  EndDeclaration();
+}
+
+// stubs -> keyword ["int" | "real"] name {[","] name} ";"; each stub is a JMP to its
+// own address until the procedure's body fixes it up.
+void DeclareStubs(uint8_t stubForm, uint16_t& pendingCount) {
+  uint8_t kind = ReadResultKind(SK_FWD_PROC, SK_REAL_FWD_PROC);
+  ExpectNameFirst();
+  while (AtName()) {
+    EnterName(kind, static_cast<uint8_t>(CurrentLevel), LocationCounter);
+    GetToken();
+    MarkLabel();
+    Emit(JMP, 0, LocationCounter, stubForm);
+    ++pendingCount;
+    SkipOptionalComma();
+  }
+  EndDeclaration();
+}

@@ -1,6 +1,288 @@
+// Statements: the dispatch, compound statements, if, while, repeat, return, exit,
+// assignments and procedure calls. Code is emitted while the statement is parsed; every
+// forward jump is completed by a fix-up as soon as its target is known.
 #include "compiler/statements/statements.h"
-uint16_t StackDepth = 0, LoopBase = 0, QuitCount = 0;
+
+#include "compiler/codegen/emitter.h"
+#include "compiler/codegen/opcodes.h"
+#include "compiler/codegen/zrc_writer.h"
+#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/error_report.h"
+#include "compiler/expressions/expressions.h"
+#include "compiler/expressions/factors.h"
+#include "compiler/lexer/scanner.h"
+#include "compiler/names/blocks.h"
+#include "compiler/names/symbol_table.h"
+#include "compiler/statements/loops.h"
+#include "runtime/memory.h"
+
+uint16_t StackDepth = 0;
+uint16_t LoopBase = 0;
 uint16_t QuitList[QUIT_LIST_CAPACITY];
-void CompileStatement() {}
-void CompileStatementInLoop(uint16_t) {}
-void ResetStatements() { StackDepth = 0; LoopBase = 0; QuitCount = 0; }
+uint16_t QuitCount = 0;
+
+namespace {
+
+constexpr int16_t PUSHS_ZERO = PUSHS + 1;
+
+// A constant-false condition noted by if and while: the statement is given up when it
+// is over, unless a quit inside it still waits for its loop.
+struct FalseNote {
+  bool constantFalse;
+  uint16_t quitCount;
+};
+
+FalseNote NoteCondition() { return {OptimizeFlag && LastOp == PUSHS_ZERO, QuitCount}; }
+
+bool GivesUp(const FalseNote& note) { return note.constantFalse && QuitCount == note.quitCount; }
+
+// Sets the location counter back to start: the code from there on is written over.
+void GiveUpFrom(uint16_t start) { Retract(static_cast<uint16_t>(LocationCounter - start)); }
+
+// A JPF whose operand a later fix-up supplies; returns its address.
+uint16_t EmitForwardJpf() {
+  MarkLabel();
+  uint16_t at = LocationCounter;
+  Emit(JPF, 0, 0, FORM_ADDRESS);
+  return at;
+}
+
+// The tokens at which a statement is empty: nothing is compiled and nothing consumed.
+bool EndsStatement() {
+  if (TokenClass != TC_SYMBOL) return false;
+  switch (Token) {
+    case TK_ELSE: case TK_OTHER: case ';': case ']': case TK_END: case TK_UNTIL: case TK_EOF:
+      return true;
+    default: return false;
+  }
+}
+
+// compound -> ("begin" | "[") statement {";" statement} ("end" | "]")
+void CompileCompound() {
+  GetToken();
+  for (;;) {
+    if (IsSymbolToken(TK_ELSE)) { ReportError(52); GetToken(); }
+    if (IsSymbolToken(TK_OTHER)) { ReportError(53); GetToken(); }
+    CompileStatement();
+    if (IsSymbolToken(';')) {
+      GetToken();
+    } else if (IsSymbolToken(TK_END) || IsSymbolToken(']')) {
+      GetToken();
+      return;
+    } else if (IsSymbolToken(TK_EOF)) {
+      ReportError(62);
+      AbandonCompilation();
+    } else {
+      ReportError(41);
+      // No statement takes an until: passing over it keeps the compilation moving.
+      if (IsSymbolToken(TK_UNTIL)) GetToken();
+    }
+  }
+}
+
+// if -> "if" expression "then" statement ["else" statement]
+void CompileIf() {
+  GetToken();
+  CompileExpression();
+  FalseNote note = NoteCondition();
+  uint16_t pending = EmitForwardJpf();
+  if (!IsSymbolToken(TK_THEN)) {
+    ReportError(22);
+    SkipToRecovery();
+    return;
+  }
+  GetToken();
+  CompileStatement();
+  if (IsSymbolToken(TK_ELSE)) {
+    note.constantFalse = false;
+    MarkLabel();
+    uint16_t overElse = LocationCounter;
+    EmitJump(0);
+    WriteFixUp(pending);
+    pending = overElse;
+    GetToken();
+    CompileStatement();
+  }
+  WriteFixUp(pending);
+  if (GivesUp(note)) GiveUpFrom(static_cast<uint16_t>(pending - 1));  // back to the PUSHS
+}
+
+// while -> "while" expression "do" statement
+void CompileWhile() {
+  GetToken();
+  MarkLabel();
+  uint16_t top = LocationCounter;
+  CompileExpression();
+  FalseNote note = NoteCondition();
+  uint16_t exitJump = EmitForwardJpf();
+  if (!IsSymbolToken(TK_DO)) {
+    ReportError(23);
+    SkipToRecovery();
+    return;
+  }
+  GetToken();
+  CompileStatement();
+  EmitJump(top);
+  WriteFixUp(exitJump);
+  if (GivesUp(note)) GiveUpFrom(top);
+}
+
+// repeat -> "repeat" statement {";" statement} "until" expression
+void CompileRepeat() {
+  MarkLabel();
+  uint16_t top = LocationCounter;
+  GetToken();
+  CompileStatement();
+  while (IsSymbolToken(';')) {
+    GetToken();
+    CompileStatement();
+  }
+  if (!IsSymbolToken(TK_UNTIL)) {
+    ReportError(28);
+    SkipToRecovery();
+    return;
+  }
+  GetToken();
+  CompileExpression();
+  // Without a label the peephole stage may fold a constant condition into the jump.
+  Emit(JPF, 0, top, FORM_ADDRESS);
+}
+
+void EmitDrops(uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) Emit(DROP, 0, 0, FORM_NONE);
+}
+
+// return -> "return" [expression]; the value travels in ResultSlot.
+void CompileReturn() {
+  GetToken();
+  EmitDrops(StackDepth);
+  if (!EndsStatement() || IsSymbolToken(TK_EOF)) {
+    CompileExpression();
+    if (ExprType == TYPE_INT) EmitStoreWord(0, RESULT_INT_OFFSET);
+    else Emit(STOR, 0, RESULT_REAL_OFFSET, FORM_LEVEL_BYTE);
+  }
+  Emit(FramelessFlag ? RTS : RET, 0, 0, FORM_NONE);
+}
+
+// exit -> "exit"
+void CompileExit() {
+  GetToken();
+  Emit(EXIT, 0, 0, FORM_NONE);
+}
+
+// assignment tail -> ":=" expression; whatever stands in place of ":=" is passed over.
+void CompileAssignmentTail() {
+  if (!IsSymbolToken(TK_ASSIGN)) ReportError(21);
+  GetToken();
+  CompileExpression();
+}
+
+void CompileIndex() {
+  GetToken();
+  CompileExpression();
+  RequireInteger();
+}
+
+void ExpectClosingParenthesis() {
+  if (IsSymbolToken(')')) GetToken();
+  else ReportError(44);
+}
+
+// element target -> name "(" expression {"," expression} ")"; the variable holds the
+// array's address, every subscript but the last indexes an array of addresses.
+void CompileElementTarget(uint8_t level, uint8_t offset, bool isInt) {
+  EmitLoadWord(level, offset);
+  CompileIndex();
+  while (IsSymbolToken(',')) {
+    Emit(isInt ? IDX : FIDXP, 0, 0, FORM_NONE);
+    CompileIndex();
+  }
+  Emit(isInt ? IDXA : FIDXA, 0, 0, FORM_NONE);
+  ExpectClosingParenthesis();
+  CompileAssignmentTail();
+  Emit(isInt ? STI : FSTI, 0, 0, FORM_NONE);
+}
+
+// word or real target -> name ["(" subscripts ")"] ":=" expression
+void CompileWordAssignment(uint8_t level, uint8_t offset, bool isInt) {
+  GetToken();
+  if (IsSymbolToken('(')) {
+    CompileElementTarget(level, offset, isInt);
+  } else {
+    CompileAssignmentTail();
+    if (isInt) EmitStoreWord(level, offset);
+    else Emit(STOR, level, offset, FORM_LEVEL_BYTE);
+  }
+  if (ExprType != (isInt ? TYPE_INT : TYPE_REAL)) ReportError(46);
+}
+
+// byte target -> name ["(" expression ")"] ":=" expression
+void CompileAddrAssignment(uint8_t level, uint8_t offset) {
+  GetToken();
+  if (IsSymbolToken('(')) {
+    CompileIndex();
+    ExpectClosingParenthesis();
+    CompileAssignmentTail();
+    EmitStoreByteElement(level, offset);
+  } else {
+    CompileAssignmentTail();
+    EmitStoreWord(level, offset);
+  }
+  if (ExprType != TYPE_INT) ReportError(46);
+}
+
+void SkipStatement(uint16_t error) {
+  ReportError(error);
+  SkipToRecovery();
+}
+
+// simple statement -> assignment | call
+void CompileSimpleStatement() {
+  if (TokenClass != TC_NAME) return SkipStatement(20);
+  LookupName();
+  uint8_t level = FoundLevel;
+  uint8_t offset = static_cast<uint8_t>(FoundValue);
+  switch (FoundKind) {
+    case SK_NONE: return SkipStatement(10);
+    case SK_INT_VAR: return CompileWordAssignment(level, offset, true);
+    case SK_REAL_VAR: return CompileWordAssignment(level, offset, false);
+    case SK_ADDR_VAR: return CompileAddrAssignment(level, offset);
+    case SK_INT_CONST: case SK_REAL_CONST: return SkipStatement(27);
+    default: return CompileCall();  // a result stays in ResultSlot, unused
+  }
+}
+
+}  // namespace
+
+void CompileStatement() {
+  NestGuard guard;
+  if (EndsStatement()) return;
+  if (TokenClass != TC_SYMBOL) return CompileSimpleStatement();
+  switch (Token) {
+    case TK_BEGIN: case '[': return CompileCompound();
+    case TK_CASE: return CompileCase();
+    case TK_QUIT: return CompileQuit();
+    case TK_IF: return CompileIf();
+    case TK_REPEAT: return CompileRepeat();
+    case TK_WHILE: return CompileWhile();
+    case TK_RETURN: return CompileReturn();
+    case TK_LOOP: return CompileLoop();
+    case TK_FOR: return CompileFor();
+    case TK_EXIT: return CompileExit();
+    default: return CompileSimpleStatement();
+  }
+}
+
+void CompileStatementInLoop(uint16_t base) {
+  uint16_t outer = LoopBase;
+  LoopBase = base;
+  CompileStatement();
+  LoopBase = outer;
+}
+
+void ResetStatements() {
+  StackDepth = 0;
+  LoopBase = 0;
+  QuitCount = 0;
+  for (uint16_t& address : QuitList) address = 0;
+}
