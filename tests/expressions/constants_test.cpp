@@ -246,8 +246,26 @@ TEST(ReadConstant, TakesOneSignOfEach) {
       EXPECT_EQ(r.realLit, c.real);
     }
     const bool named = std::isalpha(static_cast<unsigned char>(c.source.back()));
-    EXPECT_EQ(r.tokenClass, named ? TC_NAME : c.type == TYPE_INT ? TC_INT : TC_REAL)
+    EXPECT_EQ(r.tokenClass, named                ? TC_NAME
+                            : c.type == TYPE_INT ? TC_INT
+                                                 : TC_REAL)
         << "the constant is still current";
+  }
+}
+
+// The elements of a table and of the tables around it are collected in one fixed pool
+// of 4096; more at once is running out of memory.
+TEST(TableLiterals, CollectAtMost4096ElementsAtOnce) {
+  CompileResult full = RunCompilePiece({.source = "[" + Repeat("7", 4096, ",") + "]"});
+  EXPECT_EQ(full.status, 0);
+  EXPECT_EQ(full.console, "");
+  EXPECT_EQ(full.locationCounter, 3 + 2 * 4096 + 3);
+  const std::string outOfMemory = "\x07\r\nERROR 2: OUT OF MEMORY \r\n";
+  for (std::string source : {"[" + Repeat("7", 4097, ",") + "]",
+                             "[" + Repeat("7", 4000, ",") + ", [" + Repeat("7", 97, ",") + "]]"}) {
+    CompileResult over = RunCompilePiece({.source = source});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(Visible(over.console), Visible(outOfMemory));
   }
 }
 
