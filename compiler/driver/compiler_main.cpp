@@ -7,6 +7,7 @@
 #include "compiler/driver/command_line.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
+#include "compiler/expressions/expressions.h"
 #include "compiler/lexer/literals.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/blocks.h"
@@ -33,6 +34,7 @@ void ResetCompiler() {
   ResetStatements();
   ResetZrcWriter();
   ResetEmitter();
+  ResetExpressions();
   ResetCommandLine();
   const uint16_t deviceRecordStart[4] = {DEV_FILE, DEV_RING, DEV_FILE, 0xFFFF};
   for (int i = 0; i < 4; ++i) DeviceRecord[i] = deviceRecordStart[i];
