@@ -21,8 +21,6 @@ uint16_t DeviceRecord[4] = {DEV_FILE, DEV_RING, DEV_FILE, 0xFFFF};
 uint16_t OutputDevice = DEV_FILE, ListingDevice = DEV_RING, SourceDevice = DEV_FILE;
 bool OptimizeFlag = true;
 
-namespace {
-
 // Every module's state as at the start of a run; the tables are fixed arrays.
 void ResetCompiler() {
   ResetSourceInput();
@@ -39,6 +37,8 @@ void ResetCompiler() {
   const uint16_t deviceRecordStart[4] = {DEV_FILE, DEV_RING, DEV_FILE, 0xFFFF};
   for (int i = 0; i < 4; ++i) DeviceRecord[i] = deviceRecordStart[i];
 }
+
+namespace {
 
 void OpenDevices() {
   OutputDevice = DeviceRecord[0];

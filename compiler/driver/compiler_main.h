@@ -14,3 +14,7 @@ extern uint16_t SourceDevice;   // delivers the source characters
 extern bool OptimizeFlag;
 
 void CompilerMain();
+
+// Sets the state of every compiler module as at the start of a run (CompilerMain's
+// first step; embeddings that drive single modules use it too).
+void ResetCompiler();

@@ -37,19 +37,6 @@ const CompileSetup* activeSetup = nullptr;
 const std::function<void()>* activePiece = nullptr;
 CompileResult* activeResult = nullptr;
 
-void ResetCompiler() {
-  ResetSourceInput();
-  ResetErrorReport();
-  ResetScanner();
-  ResetLiterals();
-  ResetSymbolTable();
-  ResetBlocks();
-  ResetStatements();
-  ResetZrcWriter();
-  ResetEmitter();
-  ResetExpressions();
-}
-
 void OpenFiles() {
   SourceHandle = FileOpen("T.MRV", 0);
   OutputHandle = FileOpen("T.ZRC", 1);
