@@ -35,10 +35,19 @@ HeldName HoldName() {
   return held;
 }
 
+void MakeCurrent(const HeldName& name) {
+  std::memcpy(NameBuf, name.text, NAME_LENGTH);
+  NameHash = name.hash;
+}
+
+// Enters the held name; the current token, which may be the next item's name, keeps
+// its own.
 uint16_t EnterHeldName(const HeldName& held, uint8_t kind, uint16_t value) {
-  std::memcpy(NameBuf, held.text, NAME_LENGTH);
-  NameHash = held.hash;
-  return EnterName(kind, static_cast<uint8_t>(CurrentLevel), value);
+  HeldName current = HoldName();
+  MakeCurrent(held);
+  uint16_t entry = EnterName(kind, static_cast<uint8_t>(CurrentLevel), value);
+  MakeCurrent(current);
+  return entry;
 }
 
 bool AtName() { return TokenClass == TC_NAME; }
