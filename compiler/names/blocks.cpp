@@ -42,8 +42,6 @@ struct BlockState {
 };
 BlockState State;
 
-bool TokenIs(uint16_t code) { return IsSymbolToken(code); }
-
 // eproc/efunc stubs belong to the main program, ahead of its procedures part.
 void DeclareEntryStubs() {
   if (CurrentLevel != 0) {
@@ -77,7 +75,7 @@ void CompileLinkedProcedure(Block& block) {
   if (CurrentLevel != 0) ReportError(68);
   WriteLinkMark();
   GetToken();
-  if (TokenIs(TK_PROC) || TokenIs(TK_FUNC)) CompileProcedure(block, true);
+  if (IsSymbolToken(TK_PROC) || IsSymbolToken(TK_FUNC)) CompileProcedure(block, true);
   else ReportError(67);  // the token is the next item of the procedures part
 }
 
@@ -154,10 +152,10 @@ ProcedureEntry CompleteForward(Block& block, uint8_t kind) {
 ProcedureEntry DeclareProcedureName(Block& block, bool link) {
   uint8_t kind = SK_PROC;
   GetToken();
-  if (TokenIs(TK_REAL)) {
+  if (IsSymbolToken(TK_REAL)) {
     kind = SK_REAL_PROC;
     GetToken();
-  } else if (TokenIs(TK_INT)) {
+  } else if (IsSymbolToken(TK_INT)) {
     GetToken();
   }
   FramelessFlag = !link;
@@ -190,7 +188,7 @@ void CompileProcedure(Block& block, bool link) {
   uint16_t mark = NameCount;
   uint16_t realMark = RealConstCount;
   CompileBlock(entry.index, entry.frameRequired);
-  if (TokenIs(';')) GetToken();
+  if (IsSymbolToken(';')) GetToken();
   else ReportError(41);
   ReleaseNames(mark);
   RealConstCount = realMark;

@@ -92,7 +92,7 @@ struct ControlVariable {
   uint8_t offset;
 };
 
-// Reads past the expected token; otherwise reports the error and skips.
+// True at the expected token; otherwise the error is reported and the statement skipped.
 bool Expect(uint16_t code, uint16_t error) {
   if (IsSymbolToken(code)) return true;
   ReportError(error);
@@ -112,6 +112,28 @@ void LookUpControlVariable() {
   LookupName();
   if (FoundKind == SK_NONE) ReportError(10);
   else if (FoundKind != SK_INT_VAR && FoundKind != SK_ADDR_VAR) ReportError(33);
+}
+
+// The control variable, its start value and the limit, which stays on the stack;
+// false when the statement ended at an error.
+bool CompileForHead(ControlVariable& v) {
+  GetToken();
+  if (TokenClass != TC_NAME) {
+    ReportError(33);
+    SkipToRecovery();
+    return false;
+  }
+  LookUpControlVariable();
+  v = {FoundLevel, static_cast<uint8_t>(FoundValue)};
+  GetToken();
+  if (!Expect(TK_ASSIGN, 21)) return false;
+  GetToken();
+  CompileIntegerExpression();
+  EmitStoreWord(v.level, v.offset);
+  if (!Expect(',', 24)) return false;
+  GetToken();
+  CompileIntegerExpression();
+  return Expect(TK_DO, 23);
 }
 
 }  // namespace
@@ -157,27 +179,12 @@ void CompileCase() {
 
 // for -> "for" name ":=" expression "," expression "do" statement
 void CompileFor() {
-  GetToken();
-  if (TokenClass != TC_NAME) {
-    ReportError(33);
-    SkipToRecovery();
-    return;
-  }
-  LookUpControlVariable();
-  ControlVariable v = {FoundLevel, static_cast<uint8_t>(FoundValue)};
-  GetToken();
-  if (!Expect(TK_ASSIGN, 21)) return;
-  GetToken();
-  CompileIntegerExpression();
-  EmitStoreWord(v.level, v.offset);
-  if (!Expect(',', 24)) return;
-  GetToken();
-  CompileIntegerExpression();  // the limit, kept on the stack
-  if (!Expect(TK_DO, 23)) return;
+  ControlVariable v{};
+  if (!CompileForHead(v)) return;
   EmitLoadWord(v.level, v.offset);
   uint16_t test = EmitForwardTest(FORTEST);
   GetToken();
-  ++StackDepth;
+  ++StackDepth;  // the limit
   CompileStatement();
   --StackDepth;
   EmitForNext(v, test);

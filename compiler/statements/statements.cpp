@@ -254,6 +254,8 @@ void CompileSimpleStatement() {
 
 }  // namespace
 
+// statement -> compound | case | quit | if | repeat | while | return | loop | for | exit
+//              | assignment | call | empty
 void CompileStatement() {
   NestGuard guard;
   if (EndsStatement()) return;
