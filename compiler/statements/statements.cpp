@@ -57,6 +57,11 @@ bool EndsStatement() {
   }
 }
 
+void SkipStatement(uint16_t error) {
+  ReportError(error);
+  SkipToRecovery();
+}
+
 // compound -> ("begin" | "[") statement {";" statement} ("end" | "]")
 void CompileCompound() {
   GetToken();
@@ -80,28 +85,30 @@ void CompileCompound() {
   }
 }
 
+// else part -> "else" statement; the then part jumps over it. Returns the address of
+// that jump, which the end of the statement fixes up.
+uint16_t CompileElse(uint16_t thenTest) {
+  MarkLabel();
+  uint16_t overElse = LocationCounter;
+  EmitJump(0);
+  WriteFixUp(thenTest);
+  GetToken();
+  CompileStatement();
+  return overElse;
+}
+
 // if -> "if" expression "then" statement ["else" statement]
 void CompileIf() {
   GetToken();
   CompileExpression();
   FalseNote note = NoteCondition();
   uint16_t pending = EmitForwardJpf();
-  if (!IsSymbolToken(TK_THEN)) {
-    ReportError(22);
-    SkipToRecovery();
-    return;
-  }
+  if (!IsSymbolToken(TK_THEN)) return SkipStatement(22);
   GetToken();
   CompileStatement();
   if (IsSymbolToken(TK_ELSE)) {
     note.constantFalse = false;
-    MarkLabel();
-    uint16_t overElse = LocationCounter;
-    EmitJump(0);
-    WriteFixUp(pending);
-    pending = overElse;
-    GetToken();
-    CompileStatement();
+    pending = CompileElse(pending);
   }
   WriteFixUp(pending);
   if (GivesUp(note)) GiveUpFrom(static_cast<uint16_t>(pending - 1));  // back to the PUSHS
@@ -115,11 +122,7 @@ void CompileWhile() {
   CompileExpression();
   FalseNote note = NoteCondition();
   uint16_t exitJump = EmitForwardJpf();
-  if (!IsSymbolToken(TK_DO)) {
-    ReportError(23);
-    SkipToRecovery();
-    return;
-  }
+  if (!IsSymbolToken(TK_DO)) return SkipStatement(23);
   GetToken();
   CompileStatement();
   EmitJump(top);
@@ -137,11 +140,7 @@ void CompileRepeat() {
     GetToken();
     CompileStatement();
   }
-  if (!IsSymbolToken(TK_UNTIL)) {
-    ReportError(28);
-    SkipToRecovery();
-    return;
-  }
+  if (!IsSymbolToken(TK_UNTIL)) return SkipStatement(28);
   GetToken();
   CompileExpression();
   // Without a label the peephole stage may fold a constant condition into the jump.
@@ -229,11 +228,6 @@ void CompileAddrAssignment(uint8_t level, uint8_t offset) {
     EmitStoreWord(level, offset);
   }
   if (ExprType != TYPE_INT) ReportError(46);
-}
-
-void SkipStatement(uint16_t error) {
-  ReportError(error);
-  SkipToRecovery();
 }
 
 // simple statement -> assignment | call
