@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 struct EmitSetup {
@@ -36,3 +37,6 @@ struct EmitCase {
 };
 
 void ExpectEmitCase(const EmitCase& c);
+
+// Names a case in test output.
+inline void PrintTo(const EmitCase& c, std::ostream* os) { *os << c.name; }

@@ -118,6 +118,7 @@ struct PeepholeCase {
   std::string off;
   uint16_t level = 0;
 };
+void PrintTo(const PeepholeCase& c, std::ostream* os) { *os << c.name; }
 
 class Peephole : public testing::TestWithParam<PeepholeCase> {};
 TEST_P(Peephole, OptimisedAndNot) {

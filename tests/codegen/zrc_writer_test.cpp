@@ -96,6 +96,7 @@ struct LimitCase {
   uint16_t start;
   std::string zrc;  // readable; empty: the run ends with runtime error 2
 };
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class CodeSpace : public testing::TestWithParam<LimitCase> {};
 TEST_P(CodeSpace, EndsAtAddressFFFF) {
