@@ -4,7 +4,7 @@
 # The ZRC and assembly files are written to build/demo/.
 set -euo pipefail
 cd "$(dirname "$0")"
-name=${1:-hello}
+name=${1:-bubble_sort}
 base=${2:-400}
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" --target compiler sxload >/dev/null
