@@ -1,5 +1,6 @@
 // Every MERVO sample in the language guide, and every shipped example program, goes
-// through the real compiler without an error, and every example through the loader.
+// through the real compiler without an error, and every example through the loader; the
+// worked example of the tools guide is what the tools write, byte for byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,14 +14,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bodies of the ```mervo blocks of a Markdown file, in order.
-std::vector<std::string> MervoBlocks(const std::string& markdown) {
+// The bodies of the fenced blocks of one kind (```mervo, ```zrc ...) of a Markdown file,
+// in order.
+std::vector<std::string> FencedBlocks(const std::string& markdown, const std::string& kind) {
   std::vector<std::string> blocks;
   std::istringstream lines(markdown);
   std::string line, block;
   bool inside = false;
   while (std::getline(lines, line)) {
-    if (!inside && line == "```mervo") {
+    if (!inside && line == "```" + kind) {
       inside = true;
       block.clear();
     } else if (inside && line == "```") {
@@ -48,10 +50,34 @@ void ExpectCompiles(const std::string& source, const std::string& what) {
 }
 
 TEST(Documentation, EveryLanguageGuideSampleCompiles) {
-  std::vector<std::string> samples = MervoBlocks(ReadFileBytes(DOCS_DIR "/language.md"));
+  std::vector<std::string> samples = FencedBlocks(ReadFileBytes(DOCS_DIR "/language.md"), "mervo");
   ASSERT_FALSE(samples.empty());
   for (size_t i = 0; i < samples.size(); ++i)
     ExpectCompiles(samples[i], "language guide sample " + std::to_string(i + 1));
+}
+
+// The guide shows a file one line per record or assembly line; on disk the ZRC records
+// each start with CR LF, and the assembly lines each end with CR LF.
+std::string EachLine(const std::string& block, const std::string& before, const std::string& after) {
+  std::string text;
+  std::istringstream lines(block);
+  std::string line;
+  while (std::getline(lines, line)) text += before + line + after;
+  return text;
+}
+
+TEST(Documentation, ToolsGuideWorkedExampleIsWhatTheToolsWrite) {
+  std::string guide = ReadFileBytes(DOCS_DIR "/tools.md");
+  std::vector<std::string> zrc = FencedBlocks(guide, "zrc");
+  std::vector<std::string> assembly = FencedBlocks(guide, "asm");
+  ASSERT_EQ(zrc.size(), 1u);
+  ASSERT_EQ(assembly.size(), 1u);
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "int X; begin X:= 2+3 end\n");
+  ProgramRun compiled = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
+  EXPECT_EQ(Visible(compiled.files["PROG.ZRC"]), Visible(EachLine(zrc[0], "\r\n", "")));
+  ProgramRun loaded = RunExecutable(dir, ToolPath(Tool::Sxload), {"PROG"}, "400\n");
+  EXPECT_EQ(Visible(loaded.files["PROG.ASM"]), Visible(EachLine(assembly[0], "", "\r\n")));
 }
 
 TEST(Documentation, EveryExampleCompilesAndLoads) {
