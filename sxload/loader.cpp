@@ -1,5 +1,5 @@
-// The ZRC reader: outside data it looks for ";", "^", "*" and "$" and skips every other
-// character; after a mark's four digits it stores bytes until the first non-digit.
+// The ZRC reader: outside data it looks for ";", "^", "*", "#", "%" and "$" and skips
+// every other character; after a mark it stores bytes until the first non-digit.
 #include "sxload/loader.h"
 
 #include <algorithm>
@@ -95,6 +95,11 @@ void LoadRecords() {
       case ';': LoadAddress = ReadWord(); ReadData(); break;
       case '^': PatchField(ReadWord()); ReadData(); break;
       case '*': StoreRelocatedWord(ReadWord()); ReadData(); break;
+      // The entry mark stands where the writer counts a relocatable word (an entry
+      // stub's address), and the link mark takes no code: skipping them, or the digits
+      // after them, would shift every later byte of the record.
+      case '#': StoreRelocatedWord(ReadWord()); ReadData(); break;
+      case '%': ReadData(); break;
       default: Ch = DevReadChar(DEV_FILE);
     }
   }

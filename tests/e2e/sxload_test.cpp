@@ -53,9 +53,10 @@ TEST(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords) {
       // The second record for address 0 replaces the first: 09 05 00, then the zero byte.
       Load400("two records for one address", "\r\n;000007*0000\r\n;0000090500$",
               {"0F09", "0F05", "0F00", "0F00"}),
-      // "#" and "%" are no marks: they and their digits store nothing, 1 and 2 stay 0.
-      Load400("entry and link marks skipped", "\r\n;000007#0000%0102\r\n;000309$",
-              {"0F07", "0F00", "0F00", "0F09", "0F00"}),
+      // "#" holds a stub's address, relocated like "*" (0000 + 400: 00 04); "%" takes
+      // no code, and the record goes on after it: 07 00 04 01 02, then the zero byte.
+      Load400("entry and link marks", "\r\n;000007#0000%0102$",
+              {"0F07", "0F00", "0F04", "0F01", "0F02", "0F00"}),
       // "a" ends the run after 01 02; "ab34" is skipped up to the next record.
       Load400("lower-case digit ends a run", "\r\n;00000102ab34\r\n;0004FF$",
               {"0F01", "0F02", "0F00", "0F00", "0FFF", "0F00"}),
