@@ -36,6 +36,12 @@ void ResetCompiler() {
   ResetCommandLine();
   const uint16_t deviceRecordStart[4] = {DEV_FILE, DEV_RING, DEV_FILE, 0xFFFF};
   for (int i = 0; i < 4; ++i) DeviceRecord[i] = deviceRecordStart[i];
+  // A run before may have silenced the output, listed on the console or turned the
+  // optimisation off.
+  OutputDevice = DEV_FILE;
+  ListingDevice = DEV_RING;
+  SourceDevice = DEV_FILE;
+  OptimizeFlag = true;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/driver/compiler_main.h"
+#include "runtime/devices.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -13,14 +14,26 @@ ProgramRun Compile(const FileSet& files, const std::vector<std::string>& args, c
   return RunInProcess(dir, CompilerMain, "compiler", args, input);
 }
 
+// The devices and the optimisation flag as a reset leaves them, for embeddings that
+// drive single modules: output to the disk file, listing to the ring, optimising.
+void ExpectStartDevices() {
+  ResetCompiler();
+  EXPECT_EQ(OutputDevice, DEV_FILE);
+  EXPECT_EQ(ListingDevice, DEV_RING);
+  EXPECT_EQ(SourceDevice, DEV_FILE);
+  EXPECT_TRUE(OptimizeFlag);
+}
+
 TEST(CompilerMain, EachRunInOneProcessStartsAfresh) {
   const FileSet clean = {{"PROG.MRV", "int X;\r\nbegin X:= 2+3 end\r\n"}};
   ProgramRun first = Compile(clean, {"PROG"}, "");
   ProgramRun troubled = Compile({{"PROG.MRV", "int X;\r\ninclude PART;\r\ninclude NOPE;\r\nbegin end"},
                                  {"PART.MRV", "real R;"}},
                                 {"PROG", "/O"}, "y\n");
+  ExpectStartDevices();
   ProgramRun declined = Compile({{"PROG.MRV", "include PART;"}, {"PART.MRV", "include NOPE;"}},
                                 {"/L", "PROG"}, "n\n");
+  ExpectStartDevices();
   ProgramRun again = Compile(clean, {"PROG"}, "");
 
   EXPECT_EQ(troubled.status, 1);
