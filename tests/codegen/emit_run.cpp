@@ -50,16 +50,6 @@ EmitRun RunEmitCalls(const std::function<void()>& calls, const EmitSetup& setup)
   return run;
 }
 
-std::string ZrcLines(const std::string& readable) {
-  std::string text;
-  for (char c : readable) {
-    if (c == ' ') continue;
-    if (c == ';' || c == '^') text += "\r\n";
-    text += c;
-  }
-  return text;
-}
-
 void ExpectEmitCase(const EmitCase& c) {
   SCOPED_TRACE(c.name);
   EmitRun run = RunEmitCalls(c.calls, c.setup);

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/zrc_text.h"
+
 struct EmitSetup {
   bool optimize = true;
   uint16_t level = 0;      // CurrentLevel during the calls
@@ -22,10 +24,6 @@ struct EmitRun {
 };
 
 EmitRun RunEmitCalls(const std::function<void()>& calls, const EmitSetup& setup = {});
-
-// Expected ZRC text in readable form: blanks are dropped, and each ";" and "^" is
-// preceded by the carriage return and line feed that start a record or a fix-up.
-std::string ZrcLines(const std::string& readable);
 
 // One case of a table: the calls and the ZRC text they must give.
 struct EmitCase {

@@ -111,16 +111,6 @@ CompileResult RunCompilePiece(const CompileSetup& setup, const std::function<voi
   return result;
 }
 
-std::string Zrc(const std::string& readable) {
-  std::string text;
-  for (char c : readable) {
-    if (c == ' ') continue;
-    if (c == ';' || c == '^') text += "\r\n";
-    text += c;
-  }
-  return text;
-}
-
 namespace {
 
 const std::map<uint16_t, std::string> MESSAGES = {
@@ -170,7 +160,7 @@ void ExpectPiece(const PieceCase& c, CompileSetup setup) {
   setup.optimize = c.optimize;
   CompileResult r = RunCompilePiece(setup);
   EXPECT_EQ(r.status, 0) << "the run went on to its end";
-  EXPECT_EQ(Visible(r.zrc), Visible(Zrc(c.zrc)));
+  EXPECT_EQ(Visible(r.zrc), Visible(ZrcLines(c.zrc)));
   EXPECT_EQ(Visible(r.console), Visible(ErrorTranscript(c.errors)));
   if (c.type != NOT_CHECKED) {
     EXPECT_EQ(r.exprType, c.type) << "ExprType";

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/zrc_text.h"
+
 struct Declared {
   std::string name;  // as the scanner would deliver it: upper case, at most 16 characters
   uint8_t kind;
@@ -41,9 +43,6 @@ struct CompileResult {
 // (CompileExpression when none is given).
 CompileResult RunCompilePiece(const CompileSetup& setup, const std::function<void()>& piece = {});
 
-// Expected ZRC text in readable form: blanks are dropped, and each ";" and "^" starts a
-// new line as the writer starts records and fix-ups.
-std::string Zrc(const std::string& readable);
 
 struct ExpectedError {
   std::string replay;  // the source characters read when the error is reported

@@ -216,9 +216,9 @@ TEST(ExpressionNesting, IsBounded) {
     EXPECT_EQ(Visible(r.console), Visible(outOfMemory)) << opener;
   }
   CompileResult deep = RunCompilePiece({.source = Repeat("(", 200) + "1" + Repeat(")", 200)});
-  EXPECT_EQ(Visible(deep.zrc), Visible(Zrc(";0000 42")));
+  EXPECT_EQ(Visible(deep.zrc), Visible(ZrcLines(";0000 42")));
   CompileResult plus = RunCompilePiece({.source = Repeat("+", 5000) + "1"});
-  EXPECT_EQ(Visible(plus.zrc), Visible(Zrc(";0000 42")));
+  EXPECT_EQ(Visible(plus.zrc), Visible(ZrcLines(";0000 42")));
   EXPECT_EQ(plus.console, "");
 }
 

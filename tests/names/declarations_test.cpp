@@ -167,7 +167,7 @@ TEST(Declarations, RealConstantsKeepTheirValueInTheirSlot) {
 TEST(Declarations, StubsJumpToThemselves) {
   CompileResult r = RunDeclarations("eproc int E; efunc real G; fproc P, Q; ffunc real F;");
   EXPECT_EQ(r.console, "");
-  EXPECT_EQ(Visible(r.zrc), Visible(Zrc(";0000 07#0000 07#0003 07*0006 07*0009 07*000C")));
+  EXPECT_EQ(Visible(r.zrc), Visible(ZrcLines(";0000 07#0000 07#0003 07*0006 07*0009 07*000C")));
   ExpectEntry({"E", SK_FWD_PROC, 0});
   ExpectEntry({"G", SK_REAL_FWD_PROC, 3});
   ExpectEntry({"P", SK_FWD_PROC, 6});
