@@ -1,1 +1,0 @@
-// Stands in for an area whose folder holds no test files yet.
