@@ -3,7 +3,7 @@
 // the short or long encodings of constants, jumps and variable access.
 #include "compiler/codegen/emitter.h"
 
-#include "compiler/codegen/opcodes.h"
+#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/compiler_main.h"
 #include "compiler/lexer/literals.h"

@@ -4,7 +4,7 @@
 #include "compiler/expressions/expressions.h"
 
 #include "compiler/codegen/emitter.h"
-#include "compiler/codegen/opcodes.h"
+#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/expressions/factors.h"

@@ -4,7 +4,7 @@
 #include "compiler/names/blocks.h"
 
 #include "compiler/codegen/emitter.h"
-#include "compiler/codegen/opcodes.h"
+#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"

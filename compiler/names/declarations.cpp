@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "compiler/codegen/emitter.h"
-#include "compiler/codegen/opcodes.h"
+#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/expressions/constants.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "compiler/codegen/emitter.h"
-#include "compiler/codegen/opcodes.h"
+#include "zrc/opcodes.h"
 #include "compiler/lexer/literals.h"
 #include "tests/codegen/emit_run.h"
 #include "tests/support/program_run.h"

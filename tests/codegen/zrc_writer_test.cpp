@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/codegen/emitter.h"
-#include "compiler/codegen/opcodes.h"
+#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "tests/codegen/emit_run.h"
 #include "tests/support/program_run.h"

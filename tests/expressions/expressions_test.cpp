@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "compiler/codegen/opcodes.h"
+#include "zrc/opcodes.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/symbol_table.h"
 #include "tests/expressions/compile_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/codegen/opcodes.h"
+#include "zrc/opcodes.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/blocks.h"
 #include "compiler/names/declarations.h"

@@ -1,4 +1,4 @@
-// The ZRC instruction set as the compiler uses it, and the operand forms that tell the
+// The ZRC instruction set as every tool sees it, and the operand forms that tell the
 // emitter how to write an instruction's operands.
 #pragma once
 

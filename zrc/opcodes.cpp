@@ -1,6 +1,6 @@
 // The ZRC instruction table: mnemonic and size in code bytes of every opcode, shared by
 // the emitter and by anything that reads code back.
-#include "compiler/codegen/opcodes.h"
+#include "zrc/opcodes.h"
 
 namespace {
 
