@@ -1,0 +1,25 @@
+// Help and version answers shared by every tool.
+#include "runtime/tool_info.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef MERVO_VERSION
+#define MERVO_VERSION "unknown"
+#endif
+
+const char* ToolChainVersion() { return MERVO_VERSION; }
+
+bool AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool) {
+  if (argc != 2) return false;
+  const char* arg = argv[1];
+  if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+    std::fputs(tool.usage, stdout);
+  } else if (std::strcmp(arg, "--version") == 0) {
+    std::printf("%s (MERVO tool chain) %s\n", tool.name, ToolChainVersion());
+  } else {
+    return false;
+  }
+  std::fflush(stdout);
+  return true;
+}
