@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -20,6 +22,9 @@ constexpr int LINE_LIMIT = 127;          // characters of a console line before 
 constexpr uint8_t LINE_EMPTY = 0x80;     // line index: no line held
 constexpr int CONSOLE_OUT_SIZE = 4096;
 constexpr int CONSOLE_IN_SIZE = 4096;
+// A line without an end (input from a device that never sends one) still ends here, so
+// that a prompt never waits for ever.
+constexpr int LINE_READ_LIMIT = 4096;
 
 // Where the console reads and writes: the host's fds 0 and 1, or texts in memory.
 struct ConsoleBinding {
@@ -41,6 +46,7 @@ struct ConsoleState {
   uint8_t line[LINE_LIMIT + 1];
   uint8_t lineIndex = LINE_EMPTY;
   bool skipLineFeed = false;  // the last line ended with a CR; an LF right after is its end too
+  bool outputFailed = false;  // a write to standard output failed in this run
 };
 ConsoleState Console;
 
@@ -54,11 +60,22 @@ RingState Ring;
 
 // ---- console output
 
+// Nowhere to show the text: the run goes on, but it can no longer end as a success.
+void OutputFailed(int err) {
+  if (Console.outputFailed) return;
+  Console.outputFailed = true;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", ProgramName(),
+               err != 0 ? std::strerror(err) : "nothing written");
+}
+
 void WriteToHost(const uint8_t* bytes, int count) {
   while (count > 0) {
     ssize_t done = write(STDOUT_FILENO, bytes, static_cast<size_t>(count));
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;  // nowhere to show it; the run goes on
+    if (done <= 0) {
+      OutputFailed(done < 0 ? errno : 0);
+      return;
+    }
     bytes += done;
     count -= static_cast<int>(done);
   }
@@ -99,16 +116,18 @@ int NextInputByte() {
   return Binding.inBuf[Binding.inIndex++];
 }
 
-// Reads one line into the line buffer, ended by a CR in place of LF, CR LF or CR; keeps
-// 127 characters and drops the rest. False when input has ended before any character.
+// Reads one line into the line buffer, ended by a CR in place of LF, CR LF or CR, or
+// after LINE_READ_LIMIT characters; keeps 127 characters and drops the rest. False when
+// input has ended before any character.
 bool ReadLine() {
   int length = 0;
   int c = NextInputByte();
   if (c == CH_LF && Console.skipLineFeed) c = NextInputByte();
   Console.skipLineFeed = false;
   if (c < 0) return false;
-  while (c >= 0 && c != CH_LF && c != CH_CR) {
+  for (int read = 1; c >= 0 && c != CH_LF && c != CH_CR; ++read) {
     if (length < LINE_LIMIT) Console.line[length++] = static_cast<uint8_t>(c);
+    if (read == LINE_READ_LIMIT) break;
     c = NextInputByte();
   }
   Console.skipLineFeed = c == CH_CR;
@@ -306,6 +325,8 @@ void ConsoleFlush() {
   Console.outCount = 0;
 }
 
+bool ConsoleOutputFailed() { return Console.outputFailed; }
+
 void ResetDevices() {
   if (!Binding.inMemory) {
     Binding.inputIsTerminal = isatty(STDIN_FILENO) == 1;
@@ -314,6 +335,7 @@ void ResetDevices() {
   ConsoleFlush();
   Console.lineIndex = LINE_EMPTY;
   Console.skipLineFeed = false;
+  Console.outputFailed = false;
   Ring.writeIndex = Ring.oldestIndex = Ring.readIndex = 0;
   ResetFileDevice();
 }

@@ -49,5 +49,9 @@ std::string ConsoleTakeOutput();
 // and when a run ends.
 void ConsoleFlush();
 
+// True when console output could not be written (a full disk, a closed pipe) since the
+// start of the run; the cause has been written to standard error once.
+bool ConsoleOutputFailed();
+
 // Sets every device to its start state (called at the start of each run).
 void ResetDevices();

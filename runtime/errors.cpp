@@ -2,6 +2,13 @@
 // ends a run: EndRun unwinds to RunProgram, which also sets every runtime state afresh.
 #include "runtime/errors.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
 #include "runtime/files.h"
@@ -22,11 +29,16 @@ const char* const ErrorMessages[ERROR_COUNT] = {
     ": OVERFLOW ",   ": ATAN2(0.0,0.0) ", ": ? ",
 };
 
+constexpr size_t CAUSE_SIZE = 512;
+constexpr size_t PROGRAM_NAME_SIZE = 64;
+
 struct ErrorState {
   uint16_t trapMask = ALL_TRAPS;
   uint8_t lastError = 0;
+  char ioCause[CAUSE_SIZE] = "";  // the cause line of the last I/O failure, if any
 };
 ErrorState Errors;
+char Program[PROGRAM_NAME_SIZE] = "";
 
 // Thrown by EndRun and caught only by RunProgram.
 struct EndOfRun {};
@@ -36,7 +48,17 @@ bool IsTrapped(uint16_t n) {
   return (Errors.trapMask >> (n - 1)) & 1u;
 }
 
+// The report on the console says only "I/O ERROR"; standard error says which file,
+// which operation and why.
+void WriteCause(uint16_t n) {
+  if (n != RTE_IO_ERROR || Errors.ioCause[0] == '\0') return;
+  std::fputs(Errors.ioCause, stderr);
+  std::fflush(stderr);
+  Errors.ioCause[0] = '\0';
+}
+
 void WriteReport(uint16_t n) {
+  WriteCause(n);
   uint16_t messageIndex = (n >= 1 && n <= ERROR_COUNT) ? n - 1 : ERROR_COUNT - 1;
   DevWriteChar(DEV_CONSOLE, CH_BELL);
   DevWriteText(DEV_CONSOLE, "\r\nERROR ");
@@ -45,7 +67,28 @@ void WriteReport(uint16_t n) {
   DevNewLine(DEV_CONSOLE);
 }
 
+void SetProgramName(int argc, const char* const* argv) {
+  const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+  std::snprintf(Program, sizeof Program, "%s", name);
+}
+
+// A closed standard descriptor would be taken by the next file opened, so that console
+// text would land in that file: each one closed at the start is opened on /dev/null.
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 void ResetRuntime(int argc, const char* const* argv) {
+  OpenClosedStandardStreams();
+  SetProgramName(argc, argv);
   ResetDevices();
   ResetFiles();
   ResetMemory();
@@ -63,6 +106,18 @@ void RuntimeError(uint16_t n) {
   WriteReport(n);
   EndRun();
 }
+
+void NoteIoCause(const char* operation, const char* hostName, int err, const char* reason) {
+  if (reason == nullptr) reason = err != 0 ? std::strerror(err) : "failed";
+  if (hostName == nullptr) {
+    std::snprintf(Errors.ioCause, sizeof Errors.ioCause, "%s: %s\n", Program, reason);
+    return;
+  }
+  std::snprintf(Errors.ioCause, sizeof Errors.ioCause, "%s: cannot %s '%s': %s\n", Program,
+                operation, hostName, reason);
+}
+
+const char* ProgramName() { return Program; }
 
 void SetErrorTraps(uint16_t mask) { Errors.trapMask = mask; }
 
@@ -84,5 +139,7 @@ int RunProgram(void (*body)(), int argc, const char* const* argv) {
   } catch (const EndOfRun&) {
   }
   ConsoleFlush();
+  // Output that never reached the console is a failed run, whatever the body decided.
+  if (ConsoleOutputFailed()) ExitStatus = 1;
   return ExitStatus;
 }

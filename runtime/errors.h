@@ -19,6 +19,18 @@ extern uint8_t ExitStatus;
 // otherwise returns and the failed operation goes on.
 void RuntimeError(uint16_t n);
 
+// Keeps the cause of the I/O failure just met: the operation ("open", "create",
+// "read", ...), the host name of the file, and the system's error number (0 when the
+// system gave none; reason then says why). When the failure's report is written, the
+// cause goes to standard error as "PROGRAM: cannot OPERATION 'NAME': REASON" (or
+// "PROGRAM: REASON" without a name).
+void NoteIoCause(const char* operation, const char* hostName, int err,
+                 const char* reason = nullptr);
+
+// The program's name as started (the last part of argv[0]), for messages on standard
+// error.
+const char* ProgramName();
+
 void SetErrorTraps(uint16_t mask);  // bit n-1 set: error n stops the program
 uint16_t TakeError();               // the last error's number; resets it to 0
 

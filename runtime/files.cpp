@@ -28,6 +28,7 @@ constexpr uint8_t END_MARK = 0x80;
 // programs see it is the host position less what the block still holds.
 struct HandleSlot {
   int fd = -1;
+  std::string path;  // the host name it was opened by, for the causes of failures
   dev_t device = 0;
   ino_t inode = 0;
   uint8_t ahead[BLOCK_SIZE];
@@ -136,26 +137,50 @@ int16_t FreeSlot() {
   return NO_HANDLE;
 }
 
-// A directory is no file: it cannot be read or written as one.
+const char* OperationOf(uint16_t mode) { return mode == 0 ? "open" : "create"; }
+
+// Only a regular file is read: a directory, device, FIFO or socket would block or never
+// end. The open itself does not wait (a FIFO without a writer); a directory cannot be
+// created over either.
 int OpenHost(const std::string& path, uint16_t mode, struct stat& info) {
-  int flags = mode == 0 ? O_RDONLY : O_RDWR | O_CREAT | O_TRUNC;
+  int flags = mode == 0 ? O_RDONLY | O_NONBLOCK : O_RDWR | O_CREAT | O_TRUNC;
   int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fd < 0) {
+    NoteIoCause(OperationOf(mode), path.c_str(), errno);
+    return -1;
+  }
+  const char* refusal = nullptr;
+  if (fstat(fd, &info) != 0) refusal = std::strerror(errno);
+  else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
+  else if (mode == 0 && !S_ISREG(info.st_mode)) refusal = "not a regular file";
+  if (refusal != nullptr) {
+    NoteIoCause(OperationOf(mode), path.c_str(), 0, refusal);
     close(fd);
     return -1;
   }
+  if (mode == 0) fcntl(fd, F_SETFL, O_RDONLY);
   return fd;
+}
+
+// The host name under which the handle was opened, for a failure's cause.
+const char* PathOf(int16_t handle) {
+  int index = handle - FIRST_HANDLE;
+  if (index < 0 || index >= HANDLE_SLOTS || Slots[index].fd < 0) return "(no file)";
+  return Slots[index].path.c_str();
 }
 
 // Up to max bytes from the handle's position; 0 at its end, -1 on a failure.
 int HandleRead(int16_t handle, uint8_t* dst, uint16_t max) {
   HandleSlot* slot = SlotOf(handle);
-  if (slot == nullptr) return -1;
+  if (slot == nullptr) {
+    NoteIoCause("read", "(no file)", EBADF);
+    return -1;
+  }
   if (slot->aheadIndex == slot->aheadCount) {
     ssize_t got;
     do got = read(slot->fd, slot->ahead, BLOCK_SIZE);
     while (got < 0 && errno == EINTR);
+    if (got < 0) NoteIoCause("read", slot->path.c_str(), errno);
     if (got <= 0) return static_cast<int>(got < 0 ? -1 : 0);
     slot->aheadCount = static_cast<uint16_t>(got);
     slot->aheadIndex = 0;
@@ -177,12 +202,18 @@ void DropReadAhead(HandleSlot& slot) {
 // False on a host failure or a write that stores nothing (a full disk).
 bool HandleWrite(int16_t handle, const uint8_t* src, uint16_t count) {
   HandleSlot* slot = SlotOf(handle);
-  if (slot == nullptr) return false;
+  if (slot == nullptr) {
+    NoteIoCause("write", "(no file)", EBADF);
+    return false;
+  }
   DropReadAhead(*slot);
   while (count > 0) {
     ssize_t done = write(slot->fd, src, count);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
+    if (done <= 0) {
+      NoteIoCause("write", slot->path.c_str(), done < 0 ? errno : ENOSPC);
+      return false;
+    }
     src += done;
     count = static_cast<uint16_t>(count - done);
   }
@@ -198,7 +229,10 @@ void Rewind(int16_t handle) {
 
 // The 0x1A comes once at the end; asking again is an I/O error.
 uint8_t EndOfInput(bool& endSeen) {
-  if (endSeen) RuntimeError(RTE_IO_ERROR);
+  if (endSeen) {
+    NoteIoCause("read", PathOf(FileDev.inHandle), 0, "read past the end of the file");
+    RuntimeError(RTE_IO_ERROR);
+  }
   endSeen = true;
   return CH_EOF;
 }
@@ -243,14 +277,20 @@ int16_t FileOpen(const char* name, uint16_t mode) {
   int16_t slot = FreeSlot();
   struct stat info;
   int fd = -1;
-  if (!formed.empty() && slot != NO_HANDLE && mode <= 1)
-    fd = OpenHost(MapToHost(formed), mode, info);
+  std::string path = MapToHost(formed);
+  if (formed.empty())
+    NoteIoCause(OperationOf(mode), nullptr, 0, "no file name given");
+  else if (slot == NO_HANDLE)
+    NoteIoCause(OperationOf(mode), path.c_str(), EMFILE);
+  else if (mode <= 1)
+    fd = OpenHost(path, mode, info);
   if (fd < 0) {
     RuntimeError(RTE_IO_ERROR);
     return NO_HANDLE;
   }
   HandleSlot& s = Slots[slot];
   s.fd = fd;
+  s.path = path;
   s.device = info.st_dev;
   s.inode = info.st_ino;
   s.aheadCount = s.aheadIndex = 0;
@@ -271,12 +311,16 @@ void FileSelect(int16_t handle, char letter) {
 void FileClose(int16_t handle) {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) {
+    NoteIoCause("close", "(no file)", EBADF);
     RuntimeError(RTE_IO_ERROR);
     return;
   }
   int fd = slot->fd;
   slot->fd = -1;
-  if (close(fd) != 0) RuntimeError(RTE_IO_ERROR);
+  if (close(fd) != 0) {
+    NoteIoCause("close", slot->path.c_str(), errno);
+    RuntimeError(RTE_IO_ERROR);
+  }
 }
 
 bool FileDelete(const char* name) {

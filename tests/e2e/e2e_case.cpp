@@ -14,6 +14,9 @@ void ExpectRun(const E2ECase& c) {
 
   EXPECT_EQ(Visible(run.console), Visible(c.console));
   EXPECT_EQ(run.status, c.status);
+  if (c.errors) {
+    EXPECT_EQ(run.errors, *c.errors);
+  }
 
   FileSet expected = c.given;
   for (const auto& [name, bytes] : c.made) expected[name] = bytes;

@@ -3,6 +3,7 @@
 // transcript, its exit status and every file, byte for byte.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct E2ECase {
   int status = 0;                 // expected exit status
   FileSet made;                   // files created or changed by the run, with their bytes
   std::vector<std::string> gone;  // given files the run removes
+  std::optional<std::string> errors;  // expected standard error, when the case checks it
 };
 
 // Runs the case in a fresh scratch directory and checks the transcript, the status and

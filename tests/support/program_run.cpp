@@ -20,6 +20,7 @@ struct SideFiles {
   ScratchDir dir;
   std::string In() const { return dir.Path() + "/stdin"; }
   std::string Out() const { return dir.Path() + "/stdout"; }
+  std::string Err() const { return dir.Path() + "/stderr"; }
 };
 
 }  // namespace
@@ -39,9 +40,11 @@ ProgramRun RunExecutable(const ScratchDir& dir, const std::string& programPath,
   if (pid == 0) {
     int in = open(side.In().c_str(), O_RDONLY);
     int out = open(side.Out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(dir.Path().c_str()) != 0) _exit(127);
+    int err = open(side.Err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.Path().c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
+    dup2(err, 2);
     execv(programPath.c_str(), argv.data());
     _exit(127);
   }
@@ -50,6 +53,7 @@ ProgramRun RunExecutable(const ScratchDir& dir, const std::string& programPath,
   ProgramRun run;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   run.console = ReadFileBytes(side.Out());
+  run.errors = ReadFileBytes(side.Err());
   run.files = dir.ReadAll();
   return run;
 }

@@ -11,6 +11,7 @@
 struct ProgramRun {
   int status = -1;
   std::string console;  // standard output, byte for byte
+  std::string errors;   // standard error (executables only)
   FileSet files;        // every file in the directory afterwards
 };
 

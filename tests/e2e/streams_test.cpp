@@ -1,0 +1,134 @@
+// The standard streams and special files: a closed stream is never taken by a file, a
+// full standard output fails the run, special files are not read as sources, a console
+// that never ends a line cannot stall a prompt, and every I/O error says on standard
+// error which file failed and why.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_case.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+const std::string kBanner = "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n";
+const std::string kIoError = "\x07\r\nERROR 3: I/O ERROR \r\n";
+
+// Where a child's standard stream comes from or goes to: a path, or closed.
+struct Stream {
+  const char* path = nullptr;  // nullptr: the descriptor is closed
+  int flags = O_RDONLY;
+};
+
+// Runs the tool in dir with the three standard streams as given; the status, or -1
+// when the child had to be killed after the deadline (a hang).
+int RunWithStreams(const ScratchDir& dir, Tool tool, const std::vector<std::string>& args,
+                   Stream in, Stream out, Stream err) {
+  std::string path = ToolPath(tool);
+  std::vector<std::string> store = {path};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.Path().c_str()) != 0) _exit(127);
+    // Opened above the standard descriptors first, so that none takes another's place.
+    const Stream streams[3] = {in, out, err};
+    int opened[3] = {-1, -1, -1};
+    for (int fd = 0; fd < 3; ++fd) {
+      if (streams[fd].path == nullptr) continue;
+      int raw = open(streams[fd].path, streams[fd].flags, 0644);
+      opened[fd] = raw < 0 ? -1 : fcntl(raw, F_DUPFD, 10);
+      if (opened[fd] < 0) _exit(127);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+      close(fd);
+      if (opened[fd] >= 0 && dup2(opened[fd], fd) != fd) _exit(127);
+    }
+    alarm(10);  // a hang ends as SIGALRM
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+TEST(StandardStreams, ClosedStreamsAreNotTakenByTheZrcFile) {
+  ScratchDir closed;
+  closed.Write("PROG.MRV", "int X;\r\nbegin X:= 2+3 end");
+  ScratchDir open;
+  open.Write("PROG.MRV", "int X;\r\nbegin X:= 2+3 end");
+  ASSERT_EQ(RunWithStreams(closed, Tool::Compiler, {"PROG", "/L"}, {}, {}, {}), 0);
+  ProgramRun reference = RunExecutable(open, ToolPath(Tool::Compiler), {"PROG", "/L"}, "");
+  ASSERT_EQ(reference.status, 0);
+  // The listing went nowhere: the ZRC file holds the ZRC text only.
+  EXPECT_EQ(Visible(closed.ReadAll().at("PROG.ZRC")), Visible(reference.files.at("PROG.ZRC")));
+}
+
+TEST(StandardStreams, ThePromptsAnswerIsNeverReadFromTheSource) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "begin Y end\r\nY\r\nY\r\n");
+  // The undeclared name is an error; with standard input closed the answer is the end of
+  // input, which goes on, and the run still fails.
+  EXPECT_EQ(RunWithStreams(dir, Tool::Compiler, {"PROG"}, {}, {"out", O_WRONLY | O_CREAT}, {}),
+            1);
+  std::string out = dir.ReadAll().at("out");
+  EXPECT_NE(out.find("ATTEMPT TO CONTINUE (Y/N)? \r\n"), std::string::npos) << Visible(out);
+}
+
+TEST(StandardStreams, AFullStandardOutputFailsTheRun) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "begin end");
+  EXPECT_EQ(RunWithStreams(dir, Tool::Compiler, {"PROG"}, {"/dev/null"},
+                           {"/dev/full", O_WRONLY}, {"err", O_WRONLY | O_CREAT}),
+            1);
+  EXPECT_EQ(dir.ReadAll().at("err"),
+            "compiler: cannot write standard output: No space left on device\n");
+}
+
+TEST(StandardStreams, AConsoleLineWithoutEndCannotStallAPrompt) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "begin Y end");
+  // Lines of NUL characters never answer "Y": the run stops at the first prompt.
+  EXPECT_EQ(RunWithStreams(dir, Tool::Compiler, {"PROG"}, {"/dev/zero"}, {"/dev/null", O_WRONLY},
+                           {"/dev/null", O_WRONLY}),
+            1);
+}
+
+// A special file is no source: it is refused at once instead of blocking or never ending.
+TEST(SpecialFiles, AreNotReadAsSources) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir.Path() + "/FIFO.MRV").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir.Path() + "/ZERO.MRV").c_str()), 0);
+  for (const char* name : {"FIFO", "ZERO"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RunWithStreams(dir, Tool::Compiler, {name}, {"/dev/null"}, {"out", O_WRONLY | O_CREAT | O_TRUNC},
+                             {"err", O_WRONLY | O_CREAT | O_TRUNC}),
+              1);
+    FileSet files = dir.ReadAll();
+    EXPECT_EQ(Visible(files.at("out")), Visible(kIoError));
+    EXPECT_EQ(files.at("err"), "compiler: cannot open '" + std::string(name) +
+                                   ".MRV': not a regular file\n");
+  }
+}
+
+TEST(IoErrorCauses, NameTheFileAndTheReason) {
+  ExpectRun({.name = "a missing source", .args = {"NOPE"}, .console = kIoError, .status = 1,
+             .errors = "compiler: cannot open 'NOPE.MRV': No such file or directory\n"});
+  ExpectRun({.name = "a directory as source", .given = {{"PROG.MRV/x", ""}}, .args = {"PROG"},
+             .console = kIoError, .status = 1,
+             .errors = "compiler: cannot open 'PROG.MRV': Is a directory\n"});
+  ExpectRun({.name = "a read past the end", .given = {{"PROG.MRV", "x"}}, .args = {"PROG"},
+             .console = kBanner + kIoError, .status = 1, .made = {{"PROG.ZRC", ""}},
+             .errors = "compiler: cannot read 'PROG.MRV': read past the end of the file\n"});
+  ExpectRun({.name = "a missing ZRC file", .tool = Tool::Sxload, .args = {"NOPE"},
+             .console = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n" + kIoError, .status = 1,
+             .errors = "sxload: cannot open 'NOPE.ZRC': No such file or directory\n"});
+}
+
+}  // namespace
