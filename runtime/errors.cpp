@@ -124,6 +124,7 @@ void SetErrorTraps(uint16_t mask) { Errors.trapMask = mask; }
 uint16_t TakeError() {
   uint16_t n = Errors.lastError;
   Errors.lastError = 0;
+  Errors.ioCause[0] = '\0';  // the program dealt with the failure: its cause is no news
   return n;
 }
 
