@@ -327,6 +327,12 @@ void ConsoleFlush() {
 
 bool ConsoleOutputFailed() { return Console.outputFailed; }
 
+std::string_view ConsoleLastLine() {
+  size_t length = 0;
+  while (length < LINE_LIMIT && Console.line[length] != CH_CR) ++length;
+  return {reinterpret_cast<const char*>(Console.line), length};
+}
+
 void ResetDevices() {
   if (!Binding.inMemory) {
     Binding.inputIsTerminal = isatty(STDIN_FILENO) == 1;
@@ -334,6 +340,7 @@ void ResetDevices() {
   }
   ConsoleFlush();
   Console.lineIndex = LINE_EMPTY;
+  Console.line[0] = CH_CR;
   Console.skipLineFeed = false;
   Console.outputFailed = false;
   Ring.writeIndex = Ring.oldestIndex = Ring.readIndex = 0;

@@ -49,6 +49,9 @@ std::string ConsoleTakeOutput();
 // and when a run ends.
 void ConsoleFlush();
 
+// The characters of the console line read last, without its end (at most 127).
+std::string_view ConsoleLastLine();
+
 // True when console output could not be written (a full disk, a closed pipe) since the
 // start of the run; the cause has been written to standard error once.
 bool ConsoleOutputFailed();

@@ -139,6 +139,7 @@ int RunProgram(void (*body)(), int argc, const char* const* argv) {
     body();
   } catch (const EndOfRun&) {
   }
+  DropTemporaryFile();  // a run that put its output in place has released it
   ConsoleFlush();
   // Output that never reached the console is a failed run, whatever the body decided.
   if (ConsoleOutputFailed()) ExitStatus = 1;

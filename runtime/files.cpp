@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +54,13 @@ struct FileDeviceState {
   uint16_t outCount = 0;
 };
 FileDeviceState FileDev;
+
+// The held temporary file: its host path in a fixed buffer, so that a signal handler
+// can delete it without allocating.
+constexpr size_t PATH_SIZE = 4096;
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+char HeldPath[PATH_SIZE] = "";
+struct sigaction PreviousActions[3];
 
 // ---- names
 
@@ -325,16 +333,26 @@ void FileClose(int16_t handle) {
 
 bool FileDelete(const char* name) {
   std::string formed = FormName(name);
-  return !formed.empty() && unlink(MapToHost(formed).c_str()) == 0;
+  if (formed.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  return unlink(MapToHost(formed).c_str()) == 0;
 }
 
 bool FileRename(const char* oldName, const char* newName) {
   std::string oldFormed = FormName(oldName);
   std::string newFormed = FormName(newName);
-  if (oldFormed.empty() || newFormed.empty()) return false;
+  if (oldFormed.empty() || newFormed.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   std::string from = MapToHost(oldFormed);
   std::string to = MapToHost(newFormed);
-  if (EntryExists(to)) return false;
+  if (EntryExists(to)) {
+    errno = EEXIST;
+    return false;
+  }
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   return rename(from.c_str(), to.c_str()) == 0;  // a file system without the no-replace form
@@ -349,11 +367,61 @@ bool FileDesignates(const char* name, int16_t handle) {
   return info.st_dev == slot->device && info.st_ino == slot->inode;
 }
 
+bool FileNameIsWhole(const char* name) {
+  return std::strlen(name) <= NAME_LIMIT && FormName(name) == name;
+}
+
+bool FileNamesCoincide(const char* a, const char* b) {
+  std::string first = MapToHost(FormName(a));
+  std::string second = MapToHost(FormName(b));
+  struct stat x, y;
+  bool firstExists = stat(first.c_str(), &x) == 0;
+  bool secondExists = stat(second.c_str(), &y) == 0;
+  if (firstExists && secondExists) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+  if (firstExists != secondExists) return false;
+  size_t firstSlash = first.rfind('/') + 1;
+  size_t secondSlash = second.rfind('/') + 1;
+  return first.compare(0, firstSlash, second, 0, secondSlash) == 0 &&
+         SameIgnoringCase(first.c_str() + firstSlash, second.c_str() + secondSlash);
+}
+
+namespace {
+
+void StopOnSignal(int sig) {
+  if (HeldPath[0] != '\0') unlink(HeldPath);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
+void HoldTemporaryFile(const char* name) {
+  ReleaseTemporaryFile();
+  std::snprintf(HeldPath, sizeof HeldPath, "%s", MapToHost(FormName(name)).c_str());
+  struct sigaction action = {};
+  action.sa_handler = StopOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &action, &PreviousActions[i]);
+}
+
+void ReleaseTemporaryFile() {
+  if (HeldPath[0] == '\0') return;
+  for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &PreviousActions[i], nullptr);
+  HeldPath[0] = '\0';
+}
+
+void DropTemporaryFile() {
+  if (HeldPath[0] == '\0') return;
+  unlink(HeldPath);
+  ReleaseTemporaryFile();
+}
+
 std::string FormedFileName(const char* name) { return FormName(name); }
 
 std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
 
 void ResetFiles() {
+  ReleaseTemporaryFile();
   for (HandleSlot& slot : Slots) {
     if (slot.fd >= 0) close(slot.fd);
     slot.fd = -1;

@@ -20,13 +20,32 @@ void FileSelect(int16_t handle, char letter);
 void FileClose(int16_t handle);
 
 // Delete and rename by the same name rules; a rename never replaces an existing file.
-// Both return false on failure and raise no runtime error.
+// Both return false on failure, with errno telling why (ENOENT: the file to delete or
+// rename does not exist; EEXIST: the new name is taken), and raise no runtime error.
 bool FileDelete(const char* name);
 bool FileRename(const char* oldName, const char* newName);
 
 // True when the name, as the name rules read it, designates the host file that is open
 // under the handle (the same name, or another name of the same file).
 bool FileDesignates(const char* name, int16_t handle);
+
+// True when the name reaches the host whole: the name rules cut nothing off it (a
+// comma, a byte with bit 7 set or the 78-character limit would end it early, so that
+// it lost its extension on the way and meant some other file).
+bool FileNameIsWhole(const char* name);
+
+// True when the two names designate the same host file: the same existing file under
+// either name, or, where it does not exist yet, the same name ignoring case.
+bool FileNamesCoincide(const char* a, const char* b);
+
+// The temporary output of a run. While one is held, it is deleted when the run ends
+// (a runtime error, a refused input) and when SIGINT, SIGTERM or SIGHUP stops the
+// process, so that no half-written output is left behind. Releasing it keeps it: it
+// has been put in place, or it holds output that must stay.
+void HoldTemporaryFile(const char* name);
+void ReleaseTemporaryFile();
+// Deletes the held temporary file, if any (the end of every run).
+void DropTemporaryFile();
 
 // The name as the name rules read it ("as formed"), and the host path it maps to:
 // "\" becomes "/", blanks at the end and right before the first "." of the last part

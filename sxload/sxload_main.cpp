@@ -2,6 +2,10 @@
 // file names made from them, the base address question, then loading and output.
 #include "sxload/sxload_main.h"
 
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
@@ -91,10 +95,31 @@ void MakeOutputNames() {
   SetExtension(BackName, OutName, "BAK");
 }
 
-// The temporary file is created (emptied) first; it must never be the input itself.
+[[noreturn]] void RefuseName(const char* name, const char* reason) {
+  NoteIoCause("create", name, 0, reason);
+  RuntimeError(RTE_IO_ERROR);
+  EndRun();  // not reached while the I/O error is trapped, as it always is here
+}
+
+// Before anything is created: each name must reach the disk whole, and no two of the
+// four may designate the same file, or creating, renaming or deleting one would
+// destroy another (the input among them).
+void CheckNames() {
+  char* const names[] = {InName, OutName, TempName, BackName};
+  for (char* name : names)
+    if (!FileNameIsWhole(name)) RefuseName(name, "the name would lose its extension");
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j)
+      if (FileNamesCoincide(names[i], names[j]) ||
+          (i == 0 && FileDesignates(names[j], InHandle)))
+        RefuseName(names[j], "it is the same file as another the run uses");
+}
+
+// The temporary file is created (emptied) first; it goes again if the run fails.
 void CreateOutput() {
-  if (FileDesignates(TempName, InHandle)) RuntimeError(RTE_IO_ERROR);
+  CheckNames();
   OutHandle = FileOpen(TempName, 1);
+  HoldTemporaryFile(TempName);
   FileSelect(OutHandle, 'O');
 }
 
@@ -107,9 +132,24 @@ void OpenFiles() {
   CreateOutput();
 }
 
+// An answer that is not plainly a hexadecimal number is still read as the console
+// reads it; standard error says which base that gave.
+void WarnOfOddBase() {
+  std::string_view line = ConsoleLastLine();
+  bool digit = false, odd = false;
+  for (char c : line) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) digit = true;
+    else if (c != ' ' && c != '\t') odd = true;
+  }
+  if (digit && !odd) return;
+  std::fprintf(stderr, "%s: warning: base address \"%.*s\" read as %X\n", ProgramName(),
+               static_cast<int>(line.size()), line.data(), LoadBase);
+}
+
 void AskLoadBase() {
   DevWriteText(DEV_CONSOLE, "What is the execution base address (PROGLO)? $");
   LoadBase = DevReadHex(DEV_CONSOLE);
+  WarnOfOddBase();
 }
 
 void ShowMaxLength() {

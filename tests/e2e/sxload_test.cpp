@@ -143,14 +143,13 @@ TEST(SxloadNames, InputAndOutputNamesComeFromTheCommandLine) {
   for (const auto& c : cases) ExpectRun(c);
 }
 
-// A refused load leaves the old output and backup alone and an empty temporary file.
+// A refused load leaves the old output and backup alone and deletes its temporary file.
 E2ECase Refused(const std::string& name, const std::string& zrc, const std::string& base,
                 const std::string& maxLength, const std::string& report) {
   return {.name = name, .tool = Tool::Sxload,
           .given = {{"PROG.ZRC", zrc}, {"PROG.ASM", "old"}, {"PROG.BAK", "older"}},
           .args = {"PROG"}, .input = base + "\n",
-          .console = Dialogue(base + "\r\n", maxLength) + report, .status = 1,
-          .made = {{"PROG.$$$", ""}}};
+          .console = Dialogue(base + "\r\n", maxLength) + report, .status = 1};
 }
 
 TEST(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput) {
@@ -173,6 +172,82 @@ TEST(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput) {
       Refused("empty file", "", "400", "1534", kIoError),
   };
   for (const auto& c : cases) ExpectRun(c);
+}
+
+// Names are checked before anything is created: one that the file layer would cut
+// (a comma, a byte with bit 7, too long for its extension) or that designates a file
+// another name of the run designates ends the run, and every file stays as it was.
+TEST(SxloadNames, UnsafeNamesTouchNothing) {
+  const std::string zrc = "\r\n;000001$";
+  const std::string stem76(76, 'L');
+  const std::string lost = "sxload: cannot create '";
+  const E2ECase cases[] = {
+      // "a,b.$$$" would be created as "a", then deleted by the rename.
+      {.name = "a comma in the output name", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", zrc}, {"a", "mine"}}, .args = {"PROG", "a,b"},
+       .console = kBanner + kIoError, .status = 1,
+       .errors = lost + "a,b.ASM': the name would lose its extension\n"},
+      // 0xC3 has bit 7: the name ends there, as "C".
+      {.name = "a byte with bit 7 in the output name", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", zrc}, {"C", "mine"}}, .args = {"PROG", "\xC3\xBCtput"},
+       .console = kBanner + kIoError, .status = 1,
+       .errors = lost + "\xC3\xBCtput.ASM': the name would lose its extension\n"},
+      // The stem is cut at 75 characters; with ".ASM" that is one more than the file
+      // layer keeps, so the file would be created as ".AS".
+      {.name = "an output stem too long for its extension", .tool = Tool::Sxload,
+       .given = {{"PROG.ZRC", zrc}}, .args = {"PROG", stem76}, .console = kBanner + kIoError,
+       .status = 1,
+       .errors = lost + std::string(75, 'L') + ".ASM': the name would lose its extension\n"},
+  };
+  for (const auto& c : cases) ExpectRun(c);
+}
+
+TEST(SxloadNames, AnOutputLinkedToTheInputIsRefused) {
+  ScratchDir dir;
+  dir.Write("PROG.ZRC", "\r\n;000001$");
+  ASSERT_EQ(symlink("PROG.ZRC", (dir.Path() + "/OUT.BAK").c_str()), 0);
+  ProgramRun run = RunExecutable(dir, ToolPath(Tool::Sxload), {"PROG", "OUT"}, "400\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Visible(run.console), Visible(kBanner + kIoError));
+  EXPECT_EQ(run.errors, "sxload: cannot create 'OUT.BAK': it is the same file as another the "
+                        "run uses\n");
+  EXPECT_EQ(run.files, (FileSet{{"PROG.ZRC", "\r\n;000001$"}}));  // nothing created
+}
+
+// Putting the output in place: any step that fails for another reason than a missing
+// backup or previous output fails the run; the new text stays in the temporary file.
+TEST(SxloadBackup, AFailedStepKeepsTheNewTextAndFailsTheRun) {
+  const std::string zrc = "\r\n;000001$";
+  ExpectRun({.name = "the backup is a directory", .tool = Tool::Sxload,
+             .given = {{"PROG.ZRC", zrc}, {"PROG.ASM", "old"}, {"PROG.BAK/x", "dir"}},
+             .args = {"PROG"}, .input = "400\n",
+             .console = Dialogue("400\r\n", "1534") + kIoError, .status = 1,
+             .made = {{"PROG.$$$", Assembly("0400", {"0F01", "0F00"})}}});
+}
+
+// An answer that is not a plain hexadecimal number is read as the console reads it;
+// standard error says which base that gave.
+TEST(SxloadDialogue, AnOddBaseAddressIsReadAsDefinedWithAWarning) {
+  struct Row {
+    std::string input, echo, base, maxLength, warning;
+  };
+  const Row rows[] = {
+      // "0x400": the 0 is the number, the x ends it.
+      {"0x400\n", "0x400\r\n", "0000", "3070",
+       "sxload: warning: base address \"0x400\" read as 0\n"},
+      // No digit in the line: the search goes on to the end of input, which gives 0.
+      {"xyz\n", "xyz\r\n\r\n", "0000", "3070",
+       "sxload: warning: base address \"xyz\" read as 0\n"},
+      {"\n", "\r\n\r\n", "0000", "3070", "sxload: warning: base address \"\" read as 0\n"},
+      {"400\n", "400\r\n", "0400", "1534", ""},
+      {" 7fc \n", " 7fc \r\n", "07FC", "4", ""},
+  };
+  for (const Row& r : rows) {
+    ExpectRun({.name = r.input, .tool = Tool::Sxload, .given = {{"PROG.ZRC", "\r\n;000001$"}},
+               .args = {"PROG"}, .input = r.input, .console = Dialogue(r.echo, r.maxLength),
+               .made = {{"PROG.ASM", Assembly(r.base, {"0F01", "0F00"})}},
+               .errors = r.warning});
+  }
 }
 
 TEST(SxloadBackup, EachRunKeepsThePreviousOutputAsBackup) {
