@@ -64,6 +64,8 @@ void RuntimeError(uint16_t n) {
   EndRun();
 }
 
+void SetExitStatus(uint8_t status) { ExitStatus = status; }
+
 void SetErrorTraps(uint16_t mask) { Errors.trapMask = mask; }
 
 uint16_t TakeError() {

@@ -1,14 +1,12 @@
-// The assembly text of a loaded program and the replacement of the previous output.
-// Word i holds Image[i] in its low eight bits; bytes beyond the words go, half a byte
-// at a time, into the words' upper four bits, high half first.
+// The assembly text of a loaded program. Word i holds Image[i] in its low eight bits;
+// bytes beyond the words go, half a byte at a time, into the words' upper four bits,
+// high half first.
 #include "sxload/assembly_output.h"
 
 #include <algorithm>
 
 #include "runtime/devices.h"
-#include "runtime/files.h"
 #include "sxload/loader.h"
-#include "sxload/sxload_main.h"
 
 namespace {
 
@@ -40,15 +38,4 @@ void WriteAssembly() {
   DevWriteText(DEV_FILE, "h\r\nPROGLO\tEQU\t$\r\n");
   WriteDataWords();
   DevWriteText(DEV_FILE, "\r\n\tORG\t7FFh\r\n\tGOTO\tRESET\r\n\tEND\r\n");
-}
-
-void PutOutputInPlace() {
-  if (InHandle != NO_HANDLE) FileClose(InHandle);
-  if (OutHandle == NO_HANDLE) return;
-  FileClose(OutHandle);
-  // On a first run there is neither output nor backup: the first two steps then fail
-  // without effect, and the last still gives the output its name.
-  FileDelete(BackName);
-  FileRename(OutName, BackName);
-  FileRename(TempName, OutName);
 }

@@ -1,5 +1,6 @@
 // The loader's main program: the banner, the two names of the command line and the four
-// file names made from them, the base address question, then loading and output.
+// file names made from them, the base address question, then loading and output, and
+// the output put in place of the previous one.
 #include "sxload/sxload_main.h"
 
 #include "runtime/command_tail.h"
@@ -117,6 +118,19 @@ void ShowMaxLength() {
   DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(MaxLength));
   DevNewLine(DEV_CONSOLE);
   DevNewLine(DEV_CONSOLE);
+}
+
+// Closes both files, then the old output becomes the backup and the temporary file the
+// output; failures of the delete and the renames are ignored. On a first run there is
+// neither output nor backup: the first two steps then fail without effect, and the
+// last still gives the output its name.
+void PutOutputInPlace() {
+  if (InHandle != NO_HANDLE) FileClose(InHandle);
+  if (OutHandle == NO_HANDLE) return;
+  FileClose(OutHandle);
+  FileDelete(BackName);
+  FileRename(OutName, BackName);
+  FileRename(TempName, OutName);
 }
 
 }  // namespace
