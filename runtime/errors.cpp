@@ -119,6 +119,8 @@ void NoteIoCause(const char* operation, const char* hostName, int err, const cha
 
 const char* ProgramName() { return Program; }
 
+void SetExitStatus(uint8_t status) { ExitStatus = status; }
+
 void SetErrorTraps(uint16_t mask) { Errors.trapMask = mask; }
 
 uint16_t TakeError() {

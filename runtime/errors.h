@@ -13,6 +13,7 @@ enum : uint16_t {
 
 // The status the process ends with; 0 at the start of a run.
 extern uint8_t ExitStatus;
+void SetExitStatus(uint8_t status);
 
 // Records error n as the last error. When its trap bit is set, writes the report
 // (bell, "\r\nERROR ", n, the message, a new line) and ends the run with status 1;

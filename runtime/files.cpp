@@ -22,7 +22,6 @@ constexpr int NAME_LIMIT = 78;       // leading blanks and name characters toget
 constexpr int HANDLE_SLOTS = 16;
 constexpr int16_t FIRST_HANDLE = 5;  // 0 to 4 are the system's own standard handles
 constexpr uint16_t BLOCK_SIZE = 1024;
-constexpr uint8_t END_MARK = 0x80;
 
 // One open host file. Reads are served from a read-ahead block, so that a file read
 // one character at a time costs one system call per block; the file's position as the
@@ -72,7 +71,7 @@ std::string FormName(const char* name) {
     uint8_t c = static_cast<uint8_t>(name[pos]);
     if (c == 0 || c == CH_CR || c == ',') break;
     formed += static_cast<char>(c & 0x7F);
-    if (c & END_MARK) break;
+    if (c & NAME_END_MARK) break;
   }
   return formed;
 }

@@ -7,6 +7,9 @@
 
 constexpr int16_t NO_HANDLE = -1;
 
+// A name character with bit 7 set is the name's last one (see the name rules below).
+constexpr uint8_t NAME_END_MARK = 0x80;
+
 // Name rules: leading blanks are skipped, then characters are taken up to (not
 // including) a NUL, carriage return or comma, or up to and including a character with
 // bit 7 set (taken without bit 7); blanks and characters together at most 78.

@@ -1,16 +1,12 @@
-// The assembly text of a loaded program and the replacement of the previous output.
-// Word i holds Image[i] in its low eight bits; bytes beyond the words go, half a byte
-// at a time, into the words' upper four bits, high half first.
+// The assembly text of a loaded program. Word i holds Image[i] in its low eight bits;
+// bytes beyond the words go, half a byte at a time, into the words' upper four bits,
+// high half first.
 #include "sxload/assembly_output.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "runtime/devices.h"
-#include "runtime/errors.h"
-#include "runtime/files.h"
 #include "sxload/loader.h"
-#include "sxload/sxload_main.h"
 
 namespace {
 
@@ -42,32 +38,4 @@ void WriteAssembly() {
   DevWriteText(DEV_FILE, "h\r\nPROGLO\tEQU\t$\r\n");
   WriteDataWords();
   DevWriteText(DEV_FILE, "\r\n\tORG\t7FFh\r\n\tGOTO\tRESET\r\n\tEND\r\n");
-}
-
-namespace {
-
-// A step that found nothing to move (no backup, no previous output) is no failure.
-bool Missing() { return errno == ENOENT; }
-
-// Any other failure ends the run with the I/O error; the new text stays in the
-// temporary file, and the previous output and backup stay as they are left.
-[[noreturn]] void PlacingFailed(const char* operation, const char* name) {
-  NoteIoCause(operation, HostFileName(name).c_str(), errno);
-  ReleaseTemporaryFile();
-  RuntimeError(RTE_IO_ERROR);
-  EndRun();  // not reached while the I/O error is trapped, as it always is here
-}
-
-}  // namespace
-
-void PutOutputInPlace() {
-  if (InHandle != NO_HANDLE) FileClose(InHandle);
-  if (OutHandle == NO_HANDLE) return;
-  FileClose(OutHandle);
-  // On a first run there is neither output nor backup: the first two steps then find
-  // nothing, and the last still gives the output its name.
-  if (!FileDelete(BackName) && !Missing()) PlacingFailed("delete", BackName);
-  if (!FileRename(OutName, BackName) && !Missing()) PlacingFailed("rename", OutName);
-  if (!FileRename(TempName, OutName)) PlacingFailed("rename", TempName);
-  ReleaseTemporaryFile();
 }

@@ -1,8 +1,10 @@
 // The loader's main program: the banner, the two names of the command line and the four
-// file names made from them, the base address question, then loading and output.
+// file names made from them, the base address question, then loading and output, and
+// the output put in place of the previous one.
 #include "sxload/sxload_main.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -157,6 +159,34 @@ void ShowMaxLength() {
   DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(MaxLength));
   DevNewLine(DEV_CONSOLE);
   DevNewLine(DEV_CONSOLE);
+}
+
+// Closes both files, then the old output becomes the backup and the temporary file the
+// output; failures of the delete and the renames are ignored. On a first run there is
+// neither output nor backup: the first two steps then fail without effect, and the
+// last still gives the output its name.
+// A step that found nothing to move (no backup, no previous output) is no failure.
+bool Missing() { return errno == ENOENT; }
+
+// Any other failure ends the run with the I/O error; the new text stays in the
+// temporary file, and the previous output and backup stay as they are left.
+[[noreturn]] void PlacingFailed(const char* operation, const char* name) {
+  NoteIoCause(operation, HostFileName(name).c_str(), errno);
+  ReleaseTemporaryFile();
+  RuntimeError(RTE_IO_ERROR);
+  EndRun();  // not reached while the I/O error is trapped, as it always is here
+}
+
+// On a first run there is neither output nor backup: the first two steps then find
+// nothing, and the last still gives the output its name.
+void PutOutputInPlace() {
+  if (InHandle != NO_HANDLE) FileClose(InHandle);
+  if (OutHandle == NO_HANDLE) return;
+  FileClose(OutHandle);
+  if (!FileDelete(BackName) && !Missing()) PlacingFailed("delete", BackName);
+  if (!FileRename(OutName, BackName) && !Missing()) PlacingFailed("rename", OutName);
+  if (!FileRename(TempName, OutName)) PlacingFailed("rename", TempName);
+  ReleaseTemporaryFile();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The body of the loader: names, base address, loading, assembly output.
+// The body of the loader: names, base address, loading, assembly output, and the
+// finished file put in place of the previous output, kept as backup.
 #pragma once
 
 #include <cstdint>

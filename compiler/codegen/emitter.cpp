@@ -3,68 +3,60 @@
 // the short or long encodings of constants, jumps and variable access.
 #include "compiler/codegen/emitter.h"
 
-#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
-#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "compiler/lexer/literals.h"
-#include "compiler/names/blocks.h"
-#include "runtime/devices.h"
+#include "compiler/names/symbol_table.h"
+#include "zrc/opcodes.h"
 
-int16_t LastOp = -1;
-int16_t PrevOp = -1;
-uint16_t LastValue = 0;
-uint16_t PrevValue = 0;
+bool FramelessFlag = false;
 
 namespace {
+
+// The look-back of the peephole stage: opcode and operand of the last and the
+// second-last instruction written; -1 when forgotten at a label.
+struct LookBack {
+  int16_t lastOp = -1;
+  int16_t prevOp = -1;
+  uint16_t lastValue = 0;
+  uint16_t prevValue = 0;
+  // Whether they carried a relocatable operand: a PUSHW of a table address is no
+  // constant.
+  bool lastReloc = false;
+  bool prevReloc = false;
+};
+LookBack Look;
 
 constexpr int16_t PUSHS_MINUS_ONE = PUSHS;
 constexpr int16_t PUSHS_ZERO = PUSHS + 1;
 constexpr int16_t PUSHS_ONE = PUSHS + 2;
 
-// Whether the last and the second-last instruction carried a relocatable operand: a
-// PUSHW of a table address is no constant.
-struct {
-  bool last = false;
-  bool prev = false;
-} RelocOperand;
-
 // ---- Writing one instruction ----
-
-void WriteCodeByte(uint16_t b) {
-  WriteHexByte(b);
-  AdvanceLocation(1);
-}
-
-void WriteEntryMark(uint16_t value) {
-  DevWriteChar(OutputDevice, '#');
-  WriteHexWord(value);
-  AdvanceLocation(2);
-}
 
 // The operand bytes after the opcode and level, in the fixed order of the form bits.
 void WriteOperand(uint16_t value, uint8_t form) {
   if (form & FORM_RELOC) {
     WriteRelocWord(value);
   } else {
-    if (form & FORM_LOW) WriteCodeByte(value & 0xFF);
-    if (form & FORM_HIGH) WriteCodeByte(value >> 8);
+    if (form & FORM_LOW) WriteDataByte(static_cast<uint8_t>(value & 0xFF));
+    if (form & FORM_HIGH) WriteDataByte(static_cast<uint8_t>(value >> 8));
   }
   if (form == FORM_REAL) {
-    for (int i = 0; i < REAL_SIZE; ++i) WriteCodeByte(RealLit[i]);
+    for (int i = 0; i < REAL_SIZE; ++i) WriteDataByte(RealLit[i]);
   }
   if (form & FORM_ZERO3) {
-    for (int i = 0; i < 3; ++i) WriteCodeByte(0);
+    for (int i = 0; i < 3; ++i) WriteDataByte(0);
   }
-  if (form == FORM_ENTRY) WriteEntryMark(value);
+  if (form == FORM_ENTRY) WriteEntryWord(value);
 }
 
 void Remember(uint8_t op, uint16_t value, uint8_t form) {
-  PrevOp = LastOp;
-  LastOp = op;
-  PrevValue = LastValue;
-  LastValue = value;
-  RelocOperand.prev = RelocOperand.last;
-  RelocOperand.last = (form & FORM_RELOC) != 0 || form == FORM_ENTRY;
+  Look.prevOp = Look.lastOp;
+  Look.lastOp = op;
+  Look.prevValue = Look.lastValue;
+  Look.lastValue = value;
+  Look.prevReloc = Look.lastReloc;
+  Look.lastReloc = (form & FORM_RELOC) != 0 || form == FORM_ENTRY;
 }
 
 // ---- Constants as the peephole stage sees them ----
@@ -73,7 +65,7 @@ bool IsConstant(int16_t op, bool reloc) {
   return (op >= PUSHS && op < LODS) || op == PUSHB || (op == PUSHW && !reloc);
 }
 
-bool LastIsConstant() { return IsConstant(LastOp, RelocOperand.last); }
+bool LastIsConstant() { return IsConstant(Look.lastOp, Look.lastReloc); }
 
 // The value the instruction pushes: PUSHS carries it in the opcode, PUSHB as one
 // sign-extended byte.
@@ -85,7 +77,7 @@ uint16_t ConstantValue(int16_t op, uint16_t value) {
 
 uint16_t SizeOf(int16_t op) { return OpcodeDescription(static_cast<uint8_t>(op)).size; }
 
-void RetractLast() { Retract(SizeOf(LastOp)); }
+void RetractLast() { Retract(SizeOf(Look.lastOp)); }
 
 // ---- The peephole stage ----
 
@@ -124,11 +116,11 @@ bool FoldedResult(uint8_t op, uint16_t a, uint16_t b, uint16_t& r) {
 }
 
 bool FoldConstants(uint8_t op) {
-  if (!LastIsConstant() || !IsConstant(PrevOp, RelocOperand.prev)) return false;
+  if (!LastIsConstant() || !IsConstant(Look.prevOp, Look.prevReloc)) return false;
   uint16_t r = 0;
-  uint16_t a = ConstantValue(PrevOp, PrevValue), b = ConstantValue(LastOp, LastValue);
+  uint16_t a = ConstantValue(Look.prevOp, Look.prevValue), b = ConstantValue(Look.lastOp, Look.lastValue);
   if (!FoldedResult(op, a, b, r)) return false;
-  Retract(static_cast<uint16_t>(SizeOf(LastOp) + SizeOf(PrevOp)));
+  Retract(static_cast<uint16_t>(SizeOf(Look.lastOp) + SizeOf(Look.prevOp)));
   EmitConstant(static_cast<int16_t>(r));
   return true;
 }
@@ -146,19 +138,19 @@ bool CancelLast(bool applies) {
 }
 
 bool DropIdentity(uint8_t op) {
-  if (LastOp == PUSHS_MINUS_ONE && op == XOR) {
+  if (Look.lastOp == PUSHS_MINUS_ONE && op == XOR) {
     Retract(1);
     Emit(NOT, 0, 0, FORM_NONE);
     return true;
   }
-  return CancelLast(LastOp == PUSHS_MINUS_ONE && op == AND) ||
-         CancelLast(LastOp == PUSHS_ZERO && IsNeutralAfterZero(op));
+  return CancelLast(Look.lastOp == PUSHS_MINUS_ONE && op == AND) ||
+         CancelLast(Look.lastOp == PUSHS_ZERO && IsNeutralAfterZero(op));
 }
 
 // A conditional jump after a constant either always jumps or never does.
 bool JumpOnConstant(uint16_t target) {
   if (!LastIsConstant()) return false;
-  uint16_t condition = ConstantValue(LastOp, LastValue);
+  uint16_t condition = ConstantValue(Look.lastOp, Look.lastValue);
   RetractLast();
   if (condition == 0) EmitJump(target);
   return true;
@@ -166,9 +158,9 @@ bool JumpOnConstant(uint16_t target) {
 
 // NEG and NOT cancel in pairs and fold into a constant before them.
 bool FoldUnary(uint8_t op) {
-  if (CancelLast(LastOp == op)) return true;
+  if (CancelLast(Look.lastOp == op)) return true;
   if (!LastIsConstant()) return false;
-  uint16_t b = ConstantValue(LastOp, LastValue);
+  uint16_t b = ConstantValue(Look.lastOp, Look.lastValue);
   RetractLast();
   EmitConstant(static_cast<int16_t>(op == NEG ? 0 - b : ~b));
   return true;
@@ -176,8 +168,8 @@ bool FoldUnary(uint8_t op) {
 
 // A call of a frameless procedure followed by its return becomes a jump to it.
 bool ReturnAfterCall() {
-  if (LastOp != JSR) return false;
-  uint16_t target = LastValue;
+  if (Look.lastOp != JSR) return false;
+  uint16_t target = Look.lastValue;
   Retract(SizeOf(JSR));
   EmitJump(target);
   return true;
@@ -186,17 +178,17 @@ bool ReturnAfterCall() {
 bool RewritePair(uint8_t op, uint16_t value) {
   switch (op) {
     case JPF: return JumpOnConstant(value);
-    case MUL: return CancelLast(LastOp == PUSHS_ONE);
+    case MUL: return CancelLast(Look.lastOp == PUSHS_ONE);
     case NEG: case NOT: return FoldUnary(op);
     case RTS: return ReturnAfterCall();
-    case STOS: return CancelLast(LastOp == LODS + value);  // a variable assigned to itself
+    case STOS: return CancelLast(Look.lastOp == LODS + value);  // a variable assigned to itself
     default: return false;
   }
 }
 
 // True when the stage has finished the call itself.
 bool Peephole(uint8_t op, uint16_t value) {
-  if (IsTransfer(LastOp)) return true;  // unreachable until a label or a fix-up
+  if (IsTransfer(Look.lastOp)) return true;  // unreachable until a label or a fix-up
   return FoldConstants(op) || DropIdentity(op) || RewritePair(op, value);
 }
 
@@ -219,23 +211,22 @@ void EmitAccess(bool isShort, uint8_t shortOp, uint8_t longOp, uint8_t level, ui
 
 void Emit(uint8_t op, uint8_t level, uint16_t value, uint8_t form) {
   if (OptimizeFlag && Peephole(op, value)) return;
-  if (LocationCounter != RecordEnd) StartRecord();
-  WriteCodeByte(op);
-  if (form & FORM_LEVEL) WriteCodeByte(level);
+  ContinueRecord();
+  WriteDataByte(op);
+  if (form & FORM_LEVEL) WriteDataByte(level);
   WriteOperand(value, form);
-  RecordEnd = LocationCounter;
+  SetRecordEnd();
   Remember(op, value, form);
 }
 
 void MarkLabel() {
-  LastOp = -1;
-  RelocOperand.last = false;
+  Look.lastOp = -1;
+  Look.lastReloc = false;
 }
 
-// The bytes stay in the file; the next record starts at the lower address and the
-// loader writes over them.
+// What was taken back is no instruction to look back at.
 void Retract(uint16_t n) {
-  LocationCounter = static_cast<uint16_t>(LocationCounter - n);
+  RetractLocation(n);
   MarkLabel();
 }
 
@@ -254,6 +245,26 @@ void EmitJump(uint16_t target) {
     Emit(JMP, 0, target, FORM_ADDRESS);
   }
 }
+
+// MarkLabel keeps the jump whole at its recorded address for the fix-up: no look-back
+// rewrites it (a JPF after a constant would otherwise vanish or become a JMP).
+uint16_t EmitForwardJump(uint8_t op) {
+  MarkLabel();
+  uint16_t at = LocationCounter;
+  Emit(op, 0, 0, FORM_ADDRESS);
+  return at;
+}
+
+// A fix-up is a label: the code after it may be reached from the jump, so nothing
+// before it may be merged with what follows.
+void PatchJump(uint16_t at) {
+  WriteFixUp(at);
+  MarkLabel();
+}
+
+bool LastPushesZero() { return Look.lastOp == PUSHS_ZERO; }
+
+void SetFrameless(bool frameless) { FramelessFlag = frameless; }
 
 void EmitLoadWord(uint8_t level, uint8_t off) {
   // LODS holds the offset in the opcode, so it reaches offsets 0 to 0x7F only.
@@ -277,10 +288,6 @@ void EmitStoreByteElement(uint8_t level, uint8_t off) {
 }
 
 void ResetEmitter() {
-  LastOp = -1;
-  PrevOp = -1;
-  LastValue = 0;
-  PrevValue = 0;
-  RelocOperand.last = false;
-  RelocOperand.prev = false;
+  Look = LookBack{};
+  FramelessFlag = false;
 }

@@ -1,21 +1,31 @@
 // The instruction emitter: every instruction the parsers produce passes through Emit,
 // and, with optimisation on, through a peephole stage that looks back at the last two
-// instructions written.
+// instructions written. The look-back is the emitter's own; labels and fix-ups end it.
 #pragma once
 
 #include <cstdint>
 
-extern int16_t LastOp;  // opcode of the last instruction written, or -1
-extern int16_t PrevOp;
-extern uint16_t LastValue;
-extern uint16_t PrevValue;
+// The procedure being compiled has no frame of its own: its variables are reached in
+// its caller's frame, never with the short forms of the current frame. Set by the block
+// compiler.
+extern bool FramelessFlag;
+void SetFrameless(bool frameless);
 
 void Emit(uint8_t op, uint8_t level, uint16_t value, uint8_t form);
 void MarkLabel();  // the current address is a jump target: forget the last instruction
-void Retract(uint16_t n);
+void Retract(uint16_t n);  // takes back the last n bytes of code
 
 void EmitConstant(int16_t n);   // PUSHS, PUSHB or PUSHW
 void EmitJump(uint16_t target); // JMPB when 0 to 255 bytes back, else JMP; 0: fixed up later
+
+// A jump (JMP, JPF, JSR, FORTEST, CASE) whose operand a later PatchJump supplies; it
+// stands whole at the returned address, untouched by the peephole stage.
+uint16_t EmitForwardJump(uint8_t op);
+// Makes the jump at address at lead here; the address is a label.
+void PatchJump(uint16_t at);
+
+// True when the last instruction pushes the constant 0 (a condition that is false).
+bool LastPushesZero();
 
 // Short forms for the current frame (even offsets) and the global frame (odd offsets).
 void EmitLoadWord(uint8_t level, uint8_t off);

@@ -2,8 +2,7 @@
 // as code records, data bytes, relocatable words, fix-ups and the two marks.
 #include "compiler/codegen/zrc_writer.h"
 
-#include "compiler/codegen/emitter.h"
-#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 
@@ -26,6 +25,12 @@ void StartRecord() {
   WriteHexWord(LocationCounter);
 }
 
+void ContinueRecord() {
+  if (LocationCounter != RecordEnd) StartRecord();
+}
+
+void SetRecordEnd() { RecordEnd = LocationCounter; }
+
 // The loader patches with its current address, which is the end of the last record;
 // when code was taken back since, an address-only record moves it to LocationCounter.
 void WriteFixUp(uint16_t a) {
@@ -38,7 +43,6 @@ void WriteFixUp(uint16_t a) {
   }
   DevWriteChar(OutputDevice, '^');
   WriteHexWord(static_cast<uint16_t>(a + 1));
-  MarkLabel();
 }
 
 void WriteDataByte(uint8_t b) {
@@ -50,6 +54,18 @@ void WriteRelocWord(uint16_t w) {
   DevWriteChar(OutputDevice, '*');
   WriteHexWord(w);
   AdvanceLocation(2);
+}
+
+void WriteEntryWord(uint16_t w) {
+  DevWriteChar(OutputDevice, '#');
+  WriteHexWord(w);
+  AdvanceLocation(2);
+}
+
+void RewriteLastByte(uint8_t b) {
+  RetractLocation(1);
+  StartRecord();
+  WriteDataByte(b);
 }
 
 void WriteLinkMark() { DevWriteChar(OutputDevice, '%'); }
@@ -66,6 +82,8 @@ void AdvanceLocation(uint16_t n) {
   }
   LocationCounter = static_cast<uint16_t>(LocationCounter + n);
 }
+
+void RetractLocation(uint16_t n) { LocationCounter = static_cast<uint16_t>(LocationCounter - n); }
 
 void ResetZrcWriter() {
   LocationCounter = 0;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "compiler/driver/source_input.h"
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
@@ -17,7 +17,6 @@ int16_t OutputHandle = NO_HANDLE;
 namespace {
 
 constexpr int TAIL_LIMIT = 78;
-constexpr uint8_t END_MARK = 0x80;
 
 // The working copy of the tail: room for an extension written after its last
 // character, and the length considered.
@@ -54,20 +53,14 @@ char TakeOption() {
 }
 
 void ApplyOption(char letter) {
-  if (letter == 'L') DeviceRecord[1] = DEV_CONSOLE;
-  if (letter == 'O') DeviceRecord[3] = 0;
+  if (letter == 'L') SetDeviceRecordWord(DR_LISTING, DEV_CONSOLE);
+  if (letter == 'O') SetDeviceRecordWord(DR_OPTIMIZE, OPTIMIZE_OFF);
 }
 
 // The first "." of the tail, or the place after its last character.
 int ExtensionPoint() {
   const void* dot = std::memchr(Line.text, '.', Line.length);
   return dot == nullptr ? Line.length : static_cast<int>(static_cast<const char*>(dot) - Line.text);
-}
-
-// The extension ends the name for the file layer: its last character carries the mark.
-void WriteExtension(int at, const char* extension) {
-  std::memcpy(Line.text + at, extension, 4);
-  Line.text[at + 3] = static_cast<char>(Line.text[at + 3] | END_MARK);
 }
 
 // An empty or all-blank tail names no file: it is handed over as it is, and the open
@@ -84,9 +77,9 @@ void ParseCommandLine() {
   CopyTail();
   ApplyOption(TakeOption());
   int at = ExtensionPoint();
-  if (at == Line.length && NamesAFile()) WriteExtension(at, ".MRV");
-  SourceHandle = FileOpen(Line.text, 0);
-  WriteExtension(at, ".ZRC");
+  if (at == Line.length && NamesAFile()) WriteFileExtension(Line.text, at, ".MRV");
+  OpenSource(Line.text);
+  WriteFileExtension(Line.text, at, ".ZRC");
   // The source is never emptied by creating the ZRC file under its name.
   if (FileDesignates(Line.text, SourceHandle)) RuntimeError(RTE_IO_ERROR);
   OutputHandle = FileOpen(Line.text, 1);

@@ -3,7 +3,7 @@
 // the run.
 #include "compiler/driver/error_report.h"
 
-#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 
@@ -107,15 +107,14 @@ void ReportError(uint16_t n) {
   WriteMessage(n);
   if (ReadAnswer() == 'n') {
     DevClose(ListingDevice);
-    ExitStatus = 1;
-    EndRun();
+    AbandonCompilation();
   }
-  OutputDevice = DEV_NULL;
+  SilenceOutput();
   ++ErrorCount;
 }
 
 void AbandonCompilation() {
-  ExitStatus = 1;
+  SetExitStatus(1);
   EndRun();
 }
 

@@ -3,7 +3,7 @@
 // unbuffered so that the main file's buffered reader keeps its place.
 #include "compiler/driver/source_input.h"
 
-#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
@@ -17,7 +17,6 @@ int16_t IncludeStack[MAX_INCLUDE_DEPTH];
 namespace {
 
 constexpr int FILE_NAME_SIZE = 80;
-constexpr uint8_t END_MARK = 0x80;
 constexpr uint16_t ALL_TRAPS = 0xFFFF;
 constexpr uint16_t IO_ERROR_TRAP = 1u << (RTE_IO_ERROR - 1);
 
@@ -30,13 +29,6 @@ void ReadAndEcho() {
 
 void SkipIncludeStatement() {
   while (CurChar != ';' && CurChar != CH_EOF) GetChar();
-}
-
-// Appends the default extension; the length check leaves room for it.
-void AddDefaultExtension(char name[FILE_NAME_SIZE], int length) {
-  const char extension[] = ".MRV";
-  for (int i = 0; i < 4; ++i) name[length + i] = extension[i];
-  name[length + 3] = static_cast<char>(name[length + 3] | END_MARK);
 }
 
 // include-name: blanks, then any characters up to ";" on the same line. The name's
@@ -57,11 +49,11 @@ bool ReadFileName(char name[FILE_NAME_SIZE]) {
   }
   if (length == 0) return false;
   if (hasExtension) {
-    name[length - 1] = static_cast<char>(name[length - 1] | END_MARK);
+    name[length - 1] = static_cast<char>(name[length - 1] | NAME_END_MARK);
     return true;
   }
-  if (length + 4 >= FILE_NAME_SIZE) return false;
-  AddDefaultExtension(name, length);
+  if (length + 4 >= FILE_NAME_SIZE) return false;  // room for the default extension
+  WriteFileExtension(name, length, ".MRV");
   return true;
 }
 
@@ -80,6 +72,13 @@ void WriteIncludingLine(const char* name) {
 }
 
 }  // namespace
+
+void OpenSource(const char* name) { SourceHandle = FileOpen(name, 0); }
+
+void WriteFileExtension(char* name, int at, const char* extension) {
+  for (int i = 0; i < 4; ++i) name[at + i] = extension[i];
+  name[at + 3] = static_cast<char>(name[at + 3] | NAME_END_MARK);
+}
 
 void GetChar() {
   ReadAndEcho();

@@ -11,6 +11,13 @@ extern int16_t SourceHandle;   // the file being read now
 extern uint16_t IncludeDepth;  // include files open now
 extern int16_t IncludeStack[MAX_INCLUDE_DEPTH];
 
+// Opens the main source file for reading (selected for DEV_FILE by the caller).
+void OpenSource(const char* name);
+
+// Writes the four characters of the extension (".MRV") at name[at]; the last one
+// carries the end mark, so that it ends the name for the file layer.
+void WriteFileExtension(char* name, int at, const char* extension);
+
 void GetChar();     // next character with comments removed
 void GetRawChar();  // next character as it stands (strings, the character after "^")
 

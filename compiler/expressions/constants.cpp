@@ -21,14 +21,12 @@ namespace {
 void ReadNamedConstant(bool negated) {
   LookupName();
   if (FoundKind == SK_INT_CONST) {
-    TokenValue = negated ? static_cast<uint16_t>(-FoundValue) : FoundValue;
-    ExprType = TYPE_INT;
+    SetTokenValue(negated ? static_cast<uint16_t>(-FoundValue) : FoundValue);
+    SetExprType(TYPE_INT);
   } else if (FoundKind == SK_REAL_CONST) {
-    if (FoundValue < REAL_CONST_CAPACITY) {
-      std::memcpy(RealLit, RealConstTable[FoundValue], sizeof RealLit);
-    }
+    if (FoundValue < REAL_CONST_CAPACITY) SetRealLit(RealConstTable[FoundValue]);
     if (negated) NegateRealLit();
-    ExprType = TYPE_REAL;
+    SetExprType(TYPE_REAL);
   } else {
     ReportError(42);
   }
@@ -49,9 +47,7 @@ void MarkLastCharacter(int last) {
     WriteDataByte(0x80);
     return;
   }
-  LocationCounter = static_cast<uint16_t>(LocationCounter - 1);
-  StartRecord();
-  WriteDataByte(static_cast<uint8_t>(last | 0x80));
+  RewriteLastByte(static_cast<uint8_t>(last | 0x80));
 }
 
 // --- Packed strings ---
@@ -231,11 +227,11 @@ void ReadConstant() {
   bool negated = IsSymbolToken('-');
   if (negated) GetToken();
   if (TokenClass == TC_INT) {
-    if (negated) TokenValue = static_cast<uint16_t>(-TokenValue);
-    ExprType = TYPE_INT;
+    if (negated) SetTokenValue(static_cast<uint16_t>(-TokenValue));
+    SetExprType(TYPE_INT);
   } else if (TokenClass == TC_REAL) {
     if (negated) NegateRealLit();
-    ExprType = TYPE_REAL;
+    SetExprType(TYPE_REAL);
   } else if (TokenClass == TC_NAME) {
     ReadNamedConstant(negated);
   } else {
@@ -257,7 +253,7 @@ uint16_t CompileString() {
   }
   MarkLastCharacter(last);
   GetChar();
-  ExprType = TYPE_INT;
+  SetExprType(TYPE_INT);
   return start;
 }
 
@@ -287,7 +283,7 @@ uint16_t CompilePackedString() {
   writer.FlushRepeats();
   writer.PutCode(PACK_END);
   GetChar();
-  ExprType = TYPE_INT;
+  SetExprType(TYPE_INT);
   return start;
 }
 

@@ -4,12 +4,11 @@
 #include "compiler/expressions/expressions.h"
 
 #include "compiler/codegen/emitter.h"
-#include "zrc/opcodes.h"
-#include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/expressions/factors.h"
 #include "compiler/lexer/scanner.h"
 #include "runtime/memory.h"
+#include "zrc/opcodes.h"
 
 uint16_t ExprType = TYPE_INT;
 
@@ -74,26 +73,21 @@ void CompileChain(void (*operand)(), const Operator (&table)[N]) {
 
 // conditional -> "if" expression "then" expression "else" expression
 // Laid out as: condition, JPF to the second value, first value, JMP to the end, second
-// value. MarkLabel keeps each jump whole at its recorded address for the fix-up.
+// value.
 void CompileConditional() {
   GetToken();
   CompileExpression();
-  MarkLabel();
-  uint16_t falseJump = LocationCounter;
-  Emit(JPF, 0, 0, FORM_ADDRESS);
-  if (!IsSymbolToken(TK_THEN)) ReportError(22);
-  GetToken();
+  uint16_t falseJump = EmitForwardJump(JPF);
+  TakeSymbol(TK_THEN, 22);
   CompileExpression();
   uint16_t firstType = ExprType;
   if (!IsSymbolToken(TK_ELSE)) ReportError(30);
-  MarkLabel();
-  uint16_t endJump = LocationCounter;
-  EmitJump(0);
-  WriteFixUp(falseJump);
+  uint16_t endJump = EmitForwardJump(JMP);
+  PatchJump(falseJump);
   GetToken();
   CompileExpression();
   if (ExprType != firstType) ReportError(46);
-  WriteFixUp(endJump);
+  PatchJump(endJump);
 }
 
 // disjunction -> conjunction {("!" | "|") conjunction}
@@ -167,7 +161,7 @@ void CompileSign() {
 
 }  // namespace
 
-bool IsSymbolToken(uint16_t code) { return TokenClass == TC_SYMBOL && Token == code; }
+void SetExprType(uint16_t type) { ExprType = type; }
 
 void RequireInteger() {
   if (ExprType != TYPE_INT) ReportError(47);

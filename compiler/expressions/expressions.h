@@ -10,6 +10,7 @@ enum : uint16_t {
 };
 
 extern uint16_t ExprType;  // the type of the value just compiled
+void SetExprType(uint16_t type);
 
 void CompileExpression();
 
@@ -17,7 +18,5 @@ void CompileExpression();
 // (errors 26 and 42 leave it unchanged) then never comes from an earlier run.
 void ResetExpressions();
 
-// True when the current token is the symbol (class 0) with this code.
-bool IsSymbolToken(uint16_t code);
 // Error 47 unless the value just compiled is an integer.
 void RequireInteger();

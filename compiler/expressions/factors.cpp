@@ -4,11 +4,8 @@
 #include "compiler/expressions/factors.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "compiler/codegen/emitter.h"
-#include "zrc/opcodes.h"
-#include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/expressions/constants.h"
 #include "compiler/expressions/expressions.h"
@@ -16,6 +13,7 @@
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/blocks.h"
 #include "compiler/names/symbol_table.h"
+#include "zrc/opcodes.h"
 
 namespace {
 
@@ -24,13 +22,8 @@ namespace {
 constexpr uint32_t CALL_BYTE_ARGS_LIMIT = 32;
 constexpr uint32_t ARGS_LIMIT = 256;
 
-void ExpectClosingParenthesis() {
-  if (IsSymbolToken(')')) GetToken();
-  else ReportError(44);
-}
-
 void PushRealConstant(uint16_t slot) {
-  if (slot < REAL_CONST_CAPACITY) std::memcpy(RealLit, RealConstTable[slot], sizeof RealLit);
+  if (slot < REAL_CONST_CAPACITY) SetRealLit(RealConstTable[slot]);
   Emit(PUSHR, 0, 0, FORM_REAL);
 }
 
@@ -43,7 +36,7 @@ void CompileSubscripts(uint8_t indexOp) {
     RequireInteger();
     Emit(indexOp, 0, 0, FORM_NONE);
   } while (IsSymbolToken(','));
-  ExpectClosingParenthesis();
+  ExpectSymbol(')', 44);
 }
 
 // byte element -> name ["(" expression ")"]; the subscript's code precedes the load.
@@ -56,7 +49,7 @@ void CompileByteVariable(uint8_t level, uint8_t offset) {
   GetToken();
   CompileExpression();
   RequireInteger();
-  ExpectClosingParenthesis();
+  ExpectSymbol(')', 44);
   EmitLoadByteElement(level, offset);
 }
 
@@ -97,15 +90,14 @@ void CompileNamedFactor() {
       break;
     default: ReportError(10); break;  // the name stays current for the caller
   }
-  ExprType = (kind & 1) ? TYPE_INT : TYPE_REAL;
+  SetExprType((kind & 1) ? TYPE_INT : TYPE_REAL);
 }
 
 // "(" expression ")"
 void CompileParenthesised() {
   GetToken();
   CompileExpression();
-  if (!IsSymbolToken(')')) ReportError(44);
-  GetToken();
+  TakeSymbol(')', 44);
 }
 
 // address -> "addr" name; subscripts are not taken.
@@ -120,28 +112,24 @@ void CompileAddressFactor() {
     case SK_NONE: ReportError(10); break;
     default: ReportError(43); break;
   }
-  ExprType = TYPE_INT;
+  SetExprType(TYPE_INT);
   GetToken();
 }
 
 // A JSR over the text pushes the address of the byte after it: the text itself.
 void CompileStringFactor(uint16_t (*compileBody)()) {
-  MarkLabel();
-  uint16_t jumpAt = LocationCounter;
-  Emit(JSR, 0, 0, FORM_ADDRESS);
+  uint16_t jumpAt = EmitForwardJump(JSR);
   compileBody();
-  WriteFixUp(jumpAt);
+  PatchJump(jumpAt);
   GetToken();
 }
 
 // A jump over the data, then the push of its address: an integer table's as a word, a
 // real table's as a 5-byte value.
 void CompileTableFactor() {
-  MarkLabel();
-  uint16_t jumpAt = LocationCounter;
-  EmitJump(0);
+  uint16_t jumpAt = EmitForwardJump(JMP);
   uint16_t table = CompileTable();
-  WriteFixUp(jumpAt);
+  PatchJump(jumpAt);
   if (ExprType == TYPE_INT) Emit(PUSHW, 0, table, FORM_ADDRESS);
   else Emit(PUSHR, 0, table, FORM_ADDRESS_ZERO3);
   GetToken();
@@ -157,7 +145,7 @@ uint32_t CompileArguments() {
     CompileExpression();
     bytes = std::min<uint32_t>(bytes + (ExprType == TYPE_INT ? 2 : 5), 0xFFFF);
   } while (IsSymbolToken(','));
-  ExpectClosingParenthesis();
+  ExpectSymbol(')', 44);
   return bytes;
 }
 
@@ -184,13 +172,13 @@ void CompileFactor() {
   if (TokenClass == TC_INT) {
     EmitConstant(static_cast<int16_t>(TokenValue));
     GetToken();
-    ExprType = TYPE_INT;
+    SetExprType(TYPE_INT);
     return;
   }
   if (TokenClass == TC_REAL) {
     Emit(PUSHR, 0, 0, FORM_REAL);
     GetToken();
-    ExprType = TYPE_REAL;
+    SetExprType(TYPE_REAL);
     return;
   }
   if (TokenClass == TC_NAME) {

@@ -7,7 +7,6 @@
 
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
-#include "compiler/lexer/scanner.h"
 #include "runtime/devices.h"
 #include "runtime/reals.h"
 
@@ -49,7 +48,6 @@ void StoreRealLimit(bool tooBig, bool negative) {
 
 // fraction: "." {digit}, added to r.
 double ScanFraction(double r) {
-  TokenClass = TC_REAL;
   NextLiteralChar();
   double f = 0.0, q = 10.0;
   while (IsDigit(CurChar)) {
@@ -62,7 +60,6 @@ double ScanFraction(double r) {
 
 // exponent: "E" ["-"] ["+"] digit {digit}, a signed 16-bit power of ten.
 int16_t ScanExponentDigits() {
-  TokenClass = TC_REAL;
   NextLiteralChar();
   bool negative = CurChar == '-';
   if (negative) NextLiteralChar();
@@ -78,79 +75,82 @@ int16_t ScanExponentDigits() {
 }
 
 double ScanExponent(double r) {
-  if (CurChar != 'E') return r;
   for (int n = ScanExponentDigits(); n != 0; n += n > 0 ? -1 : 1)
     r = CheckReal(n > 0 ? r * 10.0 : r / 10.0);
   return r;
 }
 
 // Steps 1 and 2 of a decimal literal: the digits that fit a word. Returns the value
-// before the digit that overflowed (which stays current), or the whole value.
-uint16_t ScanWordDigits() {
+// before the digit that overflowed (which stays current), or the whole value; the word
+// value is that value, or the one the overflowing digit wrapped it to.
+uint16_t ScanWordDigits(uint16_t& wordValue) {
   uint16_t v = static_cast<uint16_t>(CurChar - '0');
   NextLiteralChar();
   while (IsDigit(CurChar)) {
     uint16_t d = static_cast<uint16_t>(CurChar - '0');
     if (v > 3276 || (v == 3276 && d >= 8)) {
-      TokenValue = static_cast<uint16_t>(10 * v + d);
+      wordValue = static_cast<uint16_t>(10 * v + d);
       return v;
     }
     v = static_cast<uint16_t>(10 * v + d);
     NextLiteralChar();
   }
-  TokenValue = v;
+  wordValue = v;
   return v;
 }
 
 }  // namespace
 
 // decimal-literal: digit {digit} ["." {digit}] ["E" exponent]
-void ScanDecimalLiteral() {
-  TokenClass = TC_INT;
-  Token = 0;
-  double r = ScanWordDigits();
+Literal ScanDecimalLiteral() {
+  Literal literal{false, 0};
+  double r = ScanWordDigits(literal.value);
   while (IsDigit(CurChar)) {
     r = CheckReal(r * 10.0 + (CurChar - '0'));
     NextLiteralChar();
   }
-  if (CurChar == '.') r = ScanFraction(r);
-  r = ScanExponent(r);
+  if (CurChar == '.') {
+    literal.isReal = true;
+    r = ScanFraction(r);
+  }
+  if (CurChar == 'E') {
+    literal.isReal = true;
+    r = ScanExponent(r);
+  }
   ConvertRealLit(r);
-  if (TokenClass == TC_INT && r > 65535.0) ReportError(6);
+  if (!literal.isReal && r > 65535.0) ReportError(6);
+  return literal;
 }
 
 // real-literal: "." {digit} ["E" exponent]
 void ScanFractionLiteral() {
-  Token = 0;
   double r = ScanFraction(0.0);
-  ConvertRealLit(ScanExponent(r));
+  if (CurChar == 'E') r = ScanExponent(r);
+  ConvertRealLit(r);
 }
 
 // hex-literal: "$" hexdigit {hexdigit}
-void ScanHexLiteral() {
-  TokenClass = TC_INT;
-  Token = 0;
+Literal ScanHexLiteral() {
   NextLiteralChar();
   int d = HexDigitValue(CurChar);
   if (d < 0) {
-    TokenValue = 0;
     ReportError(31);
-    return;
+    return {false, 0};
   }
-  TokenValue = static_cast<uint16_t>(d);
+  uint16_t value = static_cast<uint16_t>(d);
   for (NextLiteralChar(); (d = HexDigitValue(CurChar)) >= 0; NextLiteralChar()) {
-    if (TokenValue > 0xFFF) ReportError(6);
-    TokenValue = static_cast<uint16_t>(16 * TokenValue + d);
+    if (value > 0xFFF) ReportError(6);
+    value = static_cast<uint16_t>(16 * value + d);
   }
+  return {false, value};
 }
 
 // char-literal: "^" any-character
-void ScanCharLiteral() {
-  TokenClass = TC_INT;
-  Token = 0;
+Literal ScanCharLiteral() {
   GetRawChar();
-  TokenValue = CurChar;
+  uint16_t value = CurChar;
   GetChar();
+  return {false, value};
 }
 
 // r = 1.f x 2^E becomes exponent byte E + 128 and mantissa 01 followed by the top 30
@@ -188,5 +188,7 @@ void NegateRealLit() {
   if (b < 0 || b > 0xFF) StoreRealLimit(b > 0xFF, (m >> 31) != 0);
   else StoreRealLit(b, m);
 }
+
+void SetRealLit(const uint8_t bytes[8]) { std::memcpy(RealLit, bytes, sizeof RealLit); }
 
 void ResetLiterals() { std::memset(RealLit, 0, sizeof RealLit); }

@@ -3,6 +3,9 @@
 // and include statements are carried out here, so that no parser ever sees one.
 #include "compiler/lexer/scanner.h"
 
+#include <cstring>
+
+#include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
 #include "compiler/lexer/literals.h"
 #include "runtime/devices.h"
@@ -16,8 +19,6 @@ namespace {
 bool IsLower(uint16_t c) { return c >= 'a' && c <= 'z'; }
 bool IsUpper(uint16_t c) { return c >= 'A' && c <= 'Z'; }
 bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
-
-bool IsSymbol(uint16_t code) { return TokenClass == TC_SYMBOL && Token == code; }
 
 // Blanks are every character up to 0x20. The end of an include file resumes the file
 // that included it; the end of the main file is the end-of-file token, delivered
@@ -62,20 +63,23 @@ void ClassifyWord() {
   }
 }
 
+uint16_t UpperCase(uint16_t c) { return IsLower(c) ? static_cast<uint16_t>(c - 'a' + 'A') : c; }
+
 // name: (capital letter | "_") {letter | digit | "_"}, folded to upper case.
 void ScanName() {
   TokenClass = TC_NAME;
   Token = 0;
   int length = 0;
   uint16_t hash = 0;
+  uint16_t c = CurChar;
   do {
     if (length < NAME_LENGTH) {
-      NameBuf[length++] = static_cast<char>(CurChar);
-      hash = static_cast<uint16_t>(hash + CurChar);
+      NameBuf[length++] = static_cast<char>(c);
+      hash = static_cast<uint16_t>(hash + c);
     }
     GetChar();
-    if (IsLower(CurChar)) CurChar = static_cast<uint16_t>(CurChar - 'a' + 'A');
-  } while (IsUpper(CurChar) || IsDigit(CurChar) || CurChar == '_');
+    c = UpperCase(CurChar);
+  } while (IsUpper(c) || IsDigit(c) || c == '_');
   for (; length < NAME_LENGTH; ++length) {
     NameBuf[length] = ' ';
     hash = static_cast<uint16_t>(hash + ' ');
@@ -105,6 +109,18 @@ void ScanSymbol() {
   }
 }
 
+void TakeLiteral(Literal literal) {
+  TokenClass = literal.isReal ? TC_REAL : TC_INT;
+  Token = 0;
+  TokenValue = literal.value;
+}
+
+void TakeFractionLiteral() {
+  ScanFractionLiteral();
+  TokenClass = TC_REAL;
+  Token = 0;
+}
+
 }  // namespace
 
 void GetToken() {
@@ -120,13 +136,13 @@ void GetToken() {
     } else if (IsUpper(c) || c == '_') {
       return ScanName();
     } else if (IsDigit(c)) {
-      return ScanDecimalLiteral();
+      return TakeLiteral(ScanDecimalLiteral());
     } else if (c == '.') {
-      return ScanFractionLiteral();
+      return TakeFractionLiteral();
     } else if (c == '$') {
-      return ScanHexLiteral();
+      return TakeLiteral(ScanHexLiteral());
     } else if (c == '^') {
-      return ScanCharLiteral();
+      return TakeLiteral(ScanCharLiteral());
     } else if (c == '"' || c == '\'') {
       return ScanStringOpener();
     } else {
@@ -135,11 +151,42 @@ void GetToken() {
   }
 }
 
+bool IsSymbolToken(uint16_t code) { return TokenClass == TC_SYMBOL && Token == code; }
+
+void ExpectSymbol(uint16_t code, uint16_t n) {
+  if (IsSymbolToken(code)) GetToken();
+  else ReportError(n);
+}
+
+void TakeSymbol(uint16_t code, uint16_t n) {
+  if (!IsSymbolToken(code)) ReportError(n);
+  GetToken();
+}
+
 void SkipToRecovery() {
-  while (!IsSymbol(TK_EOF) && !IsSymbol(';') && !IsSymbol(TK_END) && !IsSymbol(']') &&
-         !IsSymbol(TK_BEGIN) && !IsSymbol('['))
+  while (!IsSymbolToken(TK_EOF) && !IsSymbolToken(';') && !IsSymbolToken(TK_END) &&
+         !IsSymbolToken(']') && !IsSymbolToken(TK_BEGIN) && !IsSymbolToken('['))
     GetToken();
 }
+
+void SkipAfterError(uint16_t n) {
+  ReportError(n);
+  SkipToRecovery();
+}
+
+HeldName HoldName() {
+  HeldName held;
+  std::memcpy(held.text, NameBuf, NAME_LENGTH);
+  held.hash = NameHash;
+  return held;
+}
+
+void MakeNameCurrent(const HeldName& name) {
+  std::memcpy(NameBuf, name.text, NAME_LENGTH);
+  NameHash = name.hash;
+}
+
+void SetTokenValue(uint16_t value) { TokenValue = value; }
 
 void ResetScanner() {
   TokenClass = TC_SYMBOL;

@@ -78,7 +78,28 @@ extern char NameBuf[NAME_LENGTH];  // class 1: upper case, padded with blanks
 extern uint16_t NameHash;          // sum of the 16 characters of NameBuf, modulo 256
 
 void GetToken();
+
+// True when the current token is the symbol (class TC_SYMBOL) with this code.
+bool IsSymbolToken(uint16_t code);
+// The expected symbol is taken; any other token is error n and stays current.
+void ExpectSymbol(uint16_t code, uint16_t n);
+// The token is taken whatever it is; error n when it is not the expected symbol.
+void TakeSymbol(uint16_t code, uint16_t n);
+
 // Reads tokens until the current one is the end of file, ";", end, "]", begin or "[".
 void SkipToRecovery();
+// Error n, then SkipToRecovery: the statement or declaration ends at the error.
+void SkipAfterError(uint16_t n);
+
+// The current name, held while the tokens after it are read, and made current again.
+struct HeldName {
+  char text[NAME_LENGTH];
+  uint16_t hash;
+};
+HeldName HoldName();
+void MakeNameCurrent(const HeldName& name);
+
+// A constant's value takes the place of the current token's (a sign, a named constant).
+void SetTokenValue(uint16_t value);
 
 void ResetScanner();

@@ -4,26 +4,22 @@
 #include "compiler/names/blocks.h"
 
 #include "compiler/codegen/emitter.h"
-#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
-#include "compiler/expressions/expressions.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/declarations.h"
 #include "compiler/names/symbol_table.h"
-#include "compiler/statements/statements.h"
+#include "compiler/statements/loops.h"
+#include "runtime/devices.h"
 #include "runtime/memory.h"
-
-uint16_t CurrentLevel = 0;
-bool FramelessFlag = false;
+#include "zrc/opcodes.h"
 
 namespace {
 
 constexpr uint16_t NO_ENTRY = 0xFFFF;  // a procedure declared without a name
 constexpr uint16_t JUMP_SIZE = 3;
 constexpr uint16_t LEVEL_STEP = 2;
-constexpr uint16_t CH_CR = 13, CH_LF = 10;
 
 // What a block keeps while it is compiled. The open blocks form a chain, innermost
 // first, so that a call from a nested procedure can reach the block it calls.
@@ -45,8 +41,7 @@ BlockState State;
 // eproc/efunc stubs belong to the main program, ahead of its procedures part.
 void DeclareEntryStubs() {
   if (CurrentLevel != 0) {
-    ReportError(68);
-    SkipToRecovery();
+    SkipAfterError(68);
     return;
   }
   uint16_t notCounted = 0;  // entry stubs never wait for a body
@@ -96,36 +91,36 @@ void PlaceBodyStart(const Block& block) {
   if (LocationCounter == block.start + JUMP_SIZE) {
     Retract(JUMP_SIZE);
   } else {
-    WriteFixUp(block.start);
+    PatchJump(block.start);
   }
 }
 
 void EmitEnter(const Block& block, bool frameRequired) {
   if (block.frameSize > 0) {
     Emit(ENTER, 0, block.frameSize, FORM_BYTE);
-    FramelessFlag = false;
+    SetFrameless(false);
     if (block.frameSize > MAX_FRAME_SIZE) ReportError(1);
   }
-  if (frameRequired || block.calledFromInside) FramelessFlag = false;
+  if (frameRequired || block.calledFromInside) SetFrameless(false);
 }
 
 // Without a frame the body runs in its caller's frame, one level out.
 void MakeFrameless(const Block& block) {
   if (block.procIndex == NO_ENTRY) return;
-  uint8_t& kind = SymbolKinds[block.procIndex];
-  if (kind == SK_PROC) kind = SK_FRAMELESS_PROC;
-  else if (kind == SK_REAL_PROC) kind = SK_REAL_FRAMELESS_PROC;
+  uint8_t kind = SymbolKinds[block.procIndex];
+  if (kind == SK_PROC) SetSymbolKind(block.procIndex, SK_FRAMELESS_PROC);
+  else if (kind == SK_REAL_PROC) SetSymbolKind(block.procIndex, SK_REAL_FRAMELESS_PROC);
 }
 
 void CompileBody(const Block& block) {
   uint16_t level = CurrentLevel;
   if (FramelessFlag) {
     MakeFrameless(block);
-    CurrentLevel = static_cast<uint16_t>(CurrentLevel - LEVEL_STEP);
+    SetCurrentLevel(static_cast<uint16_t>(CurrentLevel - LEVEL_STEP));
   }
   CompileStatementInLoop(StackDepth);
   Emit(FramelessFlag ? RTS : RET, 0, 0, FORM_NONE);
-  CurrentLevel = level;
+  SetCurrentLevel(level);
 }
 
 // A procedure's own index, and whether it must keep a frame whatever it declares.
@@ -139,12 +134,12 @@ ProcedureEntry CompleteForward(Block& block, uint8_t kind) {
   uint16_t index = FoundIndex, stub = FoundValue;
   uint8_t completed = FoundKind == SK_FWD_PROC ? SK_PROC : SK_REAL_PROC;
   if (FoundLevel != CurrentLevel) ReportError(65);
-  WriteFixUp(stub);
-  SymbolValues[index] = LocationCounter;
-  SymbolKinds[index] = completed;
+  PatchJump(stub);
+  SetSymbolValue(index, LocationCounter);
+  SetSymbolKind(index, completed);
   if (completed != kind) ReportError(46);
   if (stub >= block.proceduresStart) --block.pending;  // a stub of this procedures part
-  FramelessFlag = false;
+  SetFrameless(false);
   return {index, true};
 }
 
@@ -158,7 +153,7 @@ ProcedureEntry DeclareProcedureName(Block& block, bool link) {
   } else if (IsSymbolToken(TK_INT)) {
     GetToken();
   }
-  FramelessFlag = !link;
+  SetFrameless(!link);
   if (TokenClass != TC_NAME) {
     ReportError(45);
     return {NO_ENTRY, link};
@@ -182,17 +177,16 @@ void SkipHeader() {
 void CompileProcedure(Block& block, bool link) {
   ProcedureEntry entry = DeclareProcedureName(block, link);
   uint16_t outerLevel = CurrentLevel;
-  CurrentLevel = static_cast<uint16_t>(CurrentLevel + LEVEL_STEP);
+  SetCurrentLevel(static_cast<uint16_t>(CurrentLevel + LEVEL_STEP));
   if (CurrentLevel > MAX_LEVEL) ReportError(5);
   SkipHeader();
   uint16_t mark = NameCount;
   uint16_t realMark = RealConstCount;
   CompileBlock(entry.index, entry.frameRequired);
-  if (IsSymbolToken(';')) GetToken();
-  else ReportError(41);
+  ExpectSymbol(';', 41);
   ReleaseNames(mark);
-  RealConstCount = realMark;
-  CurrentLevel = outerLevel;
+  ReleaseRealConstants(realMark);
+  SetCurrentLevel(outerLevel);
 }
 
 void OpenBlock(Block& block, uint16_t procIndex) {
@@ -208,9 +202,7 @@ void CompileBlock(uint16_t procIndex, bool frameRequired) {
   NestGuard guard;
   Block block;
   OpenBlock(block, procIndex);
-  MarkLabel();
-  block.start = LocationCounter;
-  EmitJump(0);
+  block.start = EmitForwardJump(JMP);
   while (CompileDeclaration(block)) {}
   block.proceduresStart = LocationCounter;
   while (CompileProcedurePart(block)) {}
@@ -228,8 +220,4 @@ void NoteProcedureCall(uint16_t index) {
   }
 }
 
-void ResetBlocks() {
-  CurrentLevel = 0;
-  FramelessFlag = false;
-  State = BlockState{};
-}
+void ResetBlocks() { State = BlockState{}; }

@@ -7,9 +7,6 @@
 constexpr uint16_t MAX_LEVEL = 14;
 constexpr uint16_t MAX_FRAME_SIZE = 255;
 
-extern uint16_t CurrentLevel;  // 0 for the main program, +2 per nesting
-extern bool FramelessFlag;     // the procedure being compiled has no frame of its own
-
 // Compiles one block; procIndex is the entry of the procedure whose block it is (0 for
 // the main program). Returns with the first token after the body.
 void CompileBlock(uint16_t procIndex, bool frameRequired = false);

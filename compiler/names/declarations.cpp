@@ -3,18 +3,15 @@
 // forward and entry procedures. Every name is entered at CurrentLevel.
 #include "compiler/names/declarations.h"
 
-#include <cstring>
-
 #include "compiler/codegen/emitter.h"
-#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/expressions/constants.h"
 #include "compiler/expressions/expressions.h"
 #include "compiler/lexer/literals.h"
 #include "compiler/lexer/scanner.h"
-#include "compiler/names/blocks.h"
 #include "compiler/names/symbol_table.h"
+#include "zrc/opcodes.h"
 
 namespace {
 
@@ -22,31 +19,13 @@ constexpr uint16_t INT_VAR_SIZE = 2;
 constexpr uint16_t REAL_VAR_SIZE = 5;
 constexpr uint16_t MAX_INTRINSIC = 127;
 
-// The name of the item being declared, kept while the tokens after it are read.
-struct HeldName {
-  char text[NAME_LENGTH];
-  uint16_t hash;
-};
-
-HeldName HoldName() {
-  HeldName held;
-  std::memcpy(held.text, NameBuf, NAME_LENGTH);
-  held.hash = NameHash;
-  return held;
-}
-
-void MakeCurrent(const HeldName& name) {
-  std::memcpy(NameBuf, name.text, NAME_LENGTH);
-  NameHash = name.hash;
-}
-
-// Enters the held name; the current token, which may be the next item's name, keeps
-// its own.
+// Enters the held name of the item being declared; the current token, which may be the
+// next item's name, keeps its own.
 uint16_t EnterHeldName(const HeldName& held, uint8_t kind, uint16_t value) {
   HeldName current = HoldName();
-  MakeCurrent(held);
+  MakeNameCurrent(held);
   uint16_t entry = EnterName(kind, static_cast<uint8_t>(CurrentLevel), value);
-  MakeCurrent(current);
+  MakeNameCurrent(current);
   return entry;
 }
 
@@ -60,10 +39,7 @@ void SkipOptionalComma() {
   if (IsSymbolToken(',')) GetToken();
 }
 
-void EndDeclaration() {
-  if (IsSymbolToken(';')) GetToken();
-  else ReportError(41);
-}
+void EndDeclaration() { ExpectSymbol(';', 41); }
 
 // After code, ext and the stub keywords: "real" selects the real kind, "int" is allowed.
 uint8_t ReadResultKind(uint8_t intKind, uint8_t realKind) {
@@ -80,8 +56,7 @@ uint8_t ReadResultKind(uint8_t intKind, uint8_t realKind) {
 void DeclareRoutineItem(uint8_t kind, bool numbered) {
   HeldName held = HoldName();
   GetToken();
-  if (!IsSymbolToken('=')) ReportError(40);  // passed over all the same
-  GetToken();
+  TakeSymbol('=', 40);
   ReadConstant();
   if (ExprType != TYPE_INT) ReportError(47);
   else if (numbered && TokenValue > MAX_INTRINSIC) ReportError(7);  // below 0 too
@@ -102,13 +77,9 @@ void DeclareRoutines(uint8_t intKind, uint8_t realKind, bool numbered) {
 
 // The real is kept in the real-constant table; the entry's value is its slot.
 void MakeRealConstant(uint16_t entry) {
-  if (RealConstCount >= REAL_CONST_CAPACITY) {
-    ReportError(2);
-    RealConstCount = REAL_CONST_CAPACITY - 1;
-  }
-  std::memcpy(RealConstTable[RealConstCount], RealLit, sizeof RealLit);
-  SymbolKinds[entry] = SK_REAL_CONST;
-  SymbolValues[entry] = RealConstCount++;
+  uint16_t slot = EnterRealConstant(RealLit);
+  SetSymbolKind(entry, SK_REAL_CONST);
+  SetSymbolValue(entry, slot);
 }
 
 // define item -> name ["=" constant]; without a value the name takes the counter.
@@ -122,7 +93,7 @@ void DeclareDefineItem(uint16_t& counter) {
   uint16_t entry = EnterHeldName(held, SK_INT_CONST, RealConstCount);
   GetToken();
   ReadConstant();
-  if (ExprType == TYPE_INT) SymbolValues[entry] = TokenValue;
+  if (ExprType == TYPE_INT) SetSymbolValue(entry, TokenValue);
   else MakeRealConstant(entry);
   GetToken();
 }

@@ -3,9 +3,10 @@
 // the real-constant table that named real constants refer to.
 #include "compiler/names/symbol_table.h"
 
+#include <cstring>
+
 #include "compiler/driver/error_report.h"
 #include "compiler/lexer/scanner.h"
-#include "compiler/names/blocks.h"
 
 uint16_t NameCount = 0;
 char SymbolNames[16 * NAME_CAPACITY];
@@ -17,6 +18,8 @@ int16_t HashHeads[HASH_HEAD_COUNT];
 
 uint8_t RealConstTable[REAL_CONST_CAPACITY][8];
 uint16_t RealConstCount = 0;
+
+uint16_t CurrentLevel = 0;
 
 uint8_t FoundKind = SK_NONE;
 uint8_t FoundLevel = 0;
@@ -101,7 +104,25 @@ void ReleaseNames(uint16_t mark) {
   }
 }
 
+void SetSymbolKind(uint16_t index, uint8_t kind) { SymbolKinds[index] = kind; }
+
+void SetSymbolValue(uint16_t index, uint16_t value) { SymbolValues[index] = value; }
+
+uint16_t EnterRealConstant(const uint8_t real[8]) {
+  if (RealConstCount >= REAL_CONST_CAPACITY) {
+    ReportError(2);
+    RealConstCount = REAL_CONST_CAPACITY - 1;
+  }
+  std::memcpy(RealConstTable[RealConstCount], real, sizeof RealConstTable[0]);
+  return RealConstCount++;
+}
+
+void ReleaseRealConstants(uint16_t mark) { RealConstCount = mark; }
+
+void SetCurrentLevel(uint16_t level) { CurrentLevel = level; }
+
 void ResetSymbolTable() {
+  CurrentLevel = 0;
   NameCount = 0;
   RealConstCount = 0;
   for (int16_t& head : HashHeads) head = -1;

@@ -40,6 +40,11 @@ extern int16_t HashHeads[HASH_HEAD_COUNT];
 extern uint8_t RealConstTable[REAL_CONST_CAPACITY][8];
 extern uint16_t RealConstCount;
 
+// The static level of the names being declared: 0 for the main program, +2 per
+// procedure nesting. Set by the block compiler.
+extern uint16_t CurrentLevel;
+void SetCurrentLevel(uint16_t level);
+
 extern uint8_t FoundKind;
 extern uint8_t FoundLevel;
 extern uint16_t FoundValue;
@@ -52,5 +57,16 @@ void LookupName();
 uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value);
 // Removes the entries from index mark on, newest first.
 void ReleaseNames(uint16_t mark);
+
+// A forward procedure completed, a procedure made frameless, a named constant given
+// its value.
+void SetSymbolKind(uint16_t index, uint8_t kind);
+void SetSymbolValue(uint16_t index, uint16_t value);
+
+// Keeps the real in the next slot of the real-constant table and returns the slot;
+// error 2 when the table is full, and the last slot is used again.
+uint16_t EnterRealConstant(const uint8_t real[8]);
+// Gives back the slots from mark on (the end of the procedure that declared them).
+void ReleaseRealConstants(uint16_t mark);
 
 void ResetSymbolTable();

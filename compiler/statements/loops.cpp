@@ -4,13 +4,18 @@
 #include "compiler/statements/loops.h"
 
 #include "compiler/codegen/emitter.h"
-#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/expressions/expressions.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/symbol_table.h"
 #include "compiler/statements/statements.h"
+#include "zrc/opcodes.h"
+
+uint16_t StackDepth = 0;
+uint16_t LoopBase = 0;
+uint16_t QuitList[QUIT_LIST_CAPACITY];
+uint16_t QuitCount = 0;
 
 namespace {
 
@@ -19,14 +24,6 @@ void EmitDrop() { Emit(DROP, 0, 0, FORM_NONE); }
 void CompileIntegerExpression() {
   CompileExpression();
   RequireInteger();
-}
-
-// The instruction at the returned address gets its operand from a later fix-up.
-uint16_t EmitForwardTest(uint8_t op) {
-  MarkLabel();
-  uint16_t at = LocationCounter;
-  Emit(op, 0, 0, FORM_ADDRESS);
-  return at;
 }
 
 // A further label's success jump: the first one jumps to its own address until the
@@ -40,18 +37,18 @@ void EmitLabelJump(uint16_t firstJump) {
 uint16_t CompileLabels(uint8_t test) {
   GetToken();
   CompileIntegerExpression();
-  uint16_t lastTest = EmitForwardTest(test);
+  uint16_t lastTest = EmitForwardJump(test);
   if (!IsSymbolToken(',')) return lastTest;
   MarkLabel();
   uint16_t firstJump = LocationCounter;
   do {
     GetToken();
     EmitLabelJump(firstJump);
-    WriteFixUp(lastTest);
+    PatchJump(lastTest);
     CompileIntegerExpression();
-    lastTest = EmitForwardTest(test);
+    lastTest = EmitForwardJump(test);
   } while (IsSymbolToken(','));
-  WriteFixUp(firstJump);
+  PatchJump(firstJump);
   return lastTest;
 }
 
@@ -59,8 +56,7 @@ uint16_t CompileLabels(uint8_t test) {
 uint16_t CompileArm(uint8_t test) {
   uint16_t lastTest = CompileLabels(test);
   if (!IsSymbolToken(':')) {
-    ReportError(49);
-    SkipToRecovery();
+    SkipAfterError(49);
     return lastTest;
   }
   GetToken();
@@ -72,19 +68,16 @@ uint16_t CompileArm(uint8_t test) {
 // arm's exit jump, so that one fix-up completes them all.
 void CompileArms(uint8_t test) {
   uint16_t lastTest = CompileArm(test);
-  MarkLabel();
-  uint16_t firstExit = LocationCounter;
-  EmitJump(0);
-  WriteFixUp(lastTest);
+  uint16_t firstExit = EmitForwardJump(JMP);
+  PatchJump(lastTest);
   while (IsSymbolToken(';')) {
     lastTest = CompileArm(test);
     EmitJump(firstExit);
-    WriteFixUp(lastTest);
+    PatchJump(lastTest);
   }
-  if (!IsSymbolToken(TK_OTHER)) ReportError(29);  // the token is taken as other
-  GetToken();
+  TakeSymbol(TK_OTHER, 29);  // whatever stands there is taken as other
   CompileStatement();
-  WriteFixUp(firstExit);
+  PatchJump(firstExit);
 }
 
 struct ControlVariable {
@@ -95,8 +88,7 @@ struct ControlVariable {
 // True at the expected token; otherwise the error is reported and the statement skipped.
 bool Expect(uint16_t code, uint16_t error) {
   if (IsSymbolToken(code)) return true;
-  ReportError(error);
-  SkipToRecovery();
+  SkipAfterError(error);
   return false;
 }
 
@@ -105,7 +97,7 @@ bool Expect(uint16_t code, uint16_t error) {
 void EmitForNext(ControlVariable v, uint16_t test) {
   Emit(FORNEXT, v.level, v.offset, FORM_LEVEL_BYTE);
   WriteRelocWord(test);
-  RecordEnd = LocationCounter;
+  SetRecordEnd();
 }
 
 void LookUpControlVariable() {
@@ -119,8 +111,7 @@ void LookUpControlVariable() {
 bool CompileForHead(ControlVariable& v) {
   GetToken();
   if (TokenClass != TC_NAME) {
-    ReportError(33);
-    SkipToRecovery();
+    SkipAfterError(33);
     return false;
   }
   LookUpControlVariable();
@@ -148,7 +139,7 @@ void CompileLoop() {
   EmitJump(top);
   while (QuitCount > outerQuits) {  // newest first
     --QuitCount;
-    WriteFixUp(QuitList[QuitCount]);
+    PatchJump(QuitList[QuitCount]);
   }
 }
 
@@ -159,9 +150,7 @@ void CompileQuit() {
     ReportError(4);
     QuitCount = QUIT_LIST_CAPACITY - 1;
   }
-  MarkLabel();
-  QuitList[QuitCount++] = LocationCounter;
-  EmitJump(0);
+  QuitList[QuitCount++] = EmitForwardJump(JMP);
   GetToken();
 }
 
@@ -182,11 +171,25 @@ void CompileFor() {
   ControlVariable v{};
   if (!CompileForHead(v)) return;
   EmitLoadWord(v.level, v.offset);
-  uint16_t test = EmitForwardTest(FORTEST);
+  uint16_t test = EmitForwardJump(FORTEST);
   GetToken();
   ++StackDepth;  // the limit
   CompileStatement();
   --StackDepth;
   EmitForNext(v, test);
-  WriteFixUp(test);
+  PatchJump(test);
+}
+
+void CompileStatementInLoop(uint16_t base) {
+  uint16_t outer = LoopBase;
+  LoopBase = base;
+  CompileStatement();
+  LoopBase = outer;
+}
+
+void ResetLoops() {
+  StackDepth = 0;
+  LoopBase = 0;
+  QuitCount = 0;
+  for (uint16_t& address : QuitList) address = 0;
 }

@@ -4,26 +4,18 @@
 #include "compiler/statements/statements.h"
 
 #include "compiler/codegen/emitter.h"
-#include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
-#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/expressions/expressions.h"
 #include "compiler/expressions/factors.h"
 #include "compiler/lexer/scanner.h"
-#include "compiler/names/blocks.h"
 #include "compiler/names/symbol_table.h"
 #include "compiler/statements/loops.h"
 #include "runtime/memory.h"
-
-uint16_t StackDepth = 0;
-uint16_t LoopBase = 0;
-uint16_t QuitList[QUIT_LIST_CAPACITY];
-uint16_t QuitCount = 0;
+#include "zrc/opcodes.h"
 
 namespace {
-
-constexpr int16_t PUSHS_ZERO = PUSHS + 1;
 
 // A constant-false condition noted by if and while: the statement is given up when it
 // is over, unless a quit inside it still waits for its loop.
@@ -32,20 +24,12 @@ struct FalseNote {
   uint16_t quitCount;
 };
 
-FalseNote NoteCondition() { return {OptimizeFlag && LastOp == PUSHS_ZERO, QuitCount}; }
+FalseNote NoteCondition() { return {OptimizeFlag && LastPushesZero(), QuitCount}; }
 
 bool GivesUp(const FalseNote& note) { return note.constantFalse && QuitCount == note.quitCount; }
 
 // Sets the location counter back to start: the code from there on is written over.
 void GiveUpFrom(uint16_t start) { Retract(static_cast<uint16_t>(LocationCounter - start)); }
-
-// A JPF whose operand a later fix-up supplies; returns its address.
-uint16_t EmitForwardJpf() {
-  MarkLabel();
-  uint16_t at = LocationCounter;
-  Emit(JPF, 0, 0, FORM_ADDRESS);
-  return at;
-}
 
 // The tokens at which a statement is empty: nothing is compiled and nothing consumed.
 bool EndsStatement() {
@@ -55,11 +39,6 @@ bool EndsStatement() {
       return true;
     default: return false;
   }
-}
-
-void SkipStatement(uint16_t error) {
-  ReportError(error);
-  SkipToRecovery();
 }
 
 // compound -> ("begin" | "[") statement {";" statement} ("end" | "]")
@@ -88,10 +67,8 @@ void CompileCompound() {
 // else part -> "else" statement; the then part jumps over it. Returns the address of
 // that jump, which the end of the statement fixes up.
 uint16_t CompileElse(uint16_t thenTest) {
-  MarkLabel();
-  uint16_t overElse = LocationCounter;
-  EmitJump(0);
-  WriteFixUp(thenTest);
+  uint16_t overElse = EmitForwardJump(JMP);
+  PatchJump(thenTest);
   GetToken();
   CompileStatement();
   return overElse;
@@ -102,15 +79,15 @@ void CompileIf() {
   GetToken();
   CompileExpression();
   FalseNote note = NoteCondition();
-  uint16_t pending = EmitForwardJpf();
-  if (!IsSymbolToken(TK_THEN)) return SkipStatement(22);
+  uint16_t pending = EmitForwardJump(JPF);
+  if (!IsSymbolToken(TK_THEN)) return SkipAfterError(22);
   GetToken();
   CompileStatement();
   if (IsSymbolToken(TK_ELSE)) {
     note.constantFalse = false;
     pending = CompileElse(pending);
   }
-  WriteFixUp(pending);
+  PatchJump(pending);
   if (GivesUp(note)) GiveUpFrom(static_cast<uint16_t>(pending - 1));  // back to the PUSHS
 }
 
@@ -121,12 +98,12 @@ void CompileWhile() {
   uint16_t top = LocationCounter;
   CompileExpression();
   FalseNote note = NoteCondition();
-  uint16_t exitJump = EmitForwardJpf();
-  if (!IsSymbolToken(TK_DO)) return SkipStatement(23);
+  uint16_t exitJump = EmitForwardJump(JPF);
+  if (!IsSymbolToken(TK_DO)) return SkipAfterError(23);
   GetToken();
   CompileStatement();
   EmitJump(top);
-  WriteFixUp(exitJump);
+  PatchJump(exitJump);
   if (GivesUp(note)) GiveUpFrom(top);
 }
 
@@ -140,7 +117,7 @@ void CompileRepeat() {
     GetToken();
     CompileStatement();
   }
-  if (!IsSymbolToken(TK_UNTIL)) return SkipStatement(28);
+  if (!IsSymbolToken(TK_UNTIL)) return SkipAfterError(28);
   GetToken();
   CompileExpression();
   // Without a label the peephole stage may fold a constant condition into the jump.
@@ -171,8 +148,7 @@ void CompileExit() {
 
 // assignment tail -> ":=" expression; whatever stands in place of ":=" is passed over.
 void CompileAssignmentTail() {
-  if (!IsSymbolToken(TK_ASSIGN)) ReportError(21);
-  GetToken();
+  TakeSymbol(TK_ASSIGN, 21);
   CompileExpression();
 }
 
@@ -180,11 +156,6 @@ void CompileIndex() {
   GetToken();
   CompileExpression();
   RequireInteger();
-}
-
-void ExpectClosingParenthesis() {
-  if (IsSymbolToken(')')) GetToken();
-  else ReportError(44);
 }
 
 // element target -> name "(" expression {"," expression} ")"; the variable holds the
@@ -197,7 +168,7 @@ void CompileElementTarget(uint8_t level, uint8_t offset, bool isInt) {
     CompileIndex();
   }
   Emit(isInt ? IDXA : FIDXA, 0, 0, FORM_NONE);
-  ExpectClosingParenthesis();
+  ExpectSymbol(')', 44);
   CompileAssignmentTail();
   Emit(isInt ? STI : FSTI, 0, 0, FORM_NONE);
 }
@@ -220,7 +191,7 @@ void CompileAddrAssignment(uint8_t level, uint8_t offset) {
   GetToken();
   if (IsSymbolToken('(')) {
     CompileIndex();
-    ExpectClosingParenthesis();
+    ExpectSymbol(')', 44);
     CompileAssignmentTail();
     EmitStoreByteElement(level, offset);
   } else {
@@ -232,16 +203,16 @@ void CompileAddrAssignment(uint8_t level, uint8_t offset) {
 
 // simple statement -> assignment | call
 void CompileSimpleStatement() {
-  if (TokenClass != TC_NAME) return SkipStatement(20);
+  if (TokenClass != TC_NAME) return SkipAfterError(20);
   LookupName();
   uint8_t level = FoundLevel;
   uint8_t offset = static_cast<uint8_t>(FoundValue);
   switch (FoundKind) {
-    case SK_NONE: return SkipStatement(10);
+    case SK_NONE: return SkipAfterError(10);
     case SK_INT_VAR: return CompileWordAssignment(level, offset, true);
     case SK_REAL_VAR: return CompileWordAssignment(level, offset, false);
     case SK_ADDR_VAR: return CompileAddrAssignment(level, offset);
-    case SK_INT_CONST: case SK_REAL_CONST: return SkipStatement(27);
+    case SK_INT_CONST: case SK_REAL_CONST: return SkipAfterError(27);
     default: return CompileCall();  // a result stays in ResultSlot, unused
   }
 }
@@ -267,18 +238,4 @@ void CompileStatement() {
     case TK_EXIT: return CompileExit();
     default: return CompileSimpleStatement();
   }
-}
-
-void CompileStatementInLoop(uint16_t base) {
-  uint16_t outer = LoopBase;
-  LoopBase = base;
-  CompileStatement();
-  LoopBase = outer;
-}
-
-void ResetStatements() {
-  StackDepth = 0;
-  LoopBase = 0;
-  QuitCount = 0;
-  for (uint16_t& address : QuitList) address = 0;
 }

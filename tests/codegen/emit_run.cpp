@@ -7,7 +7,8 @@
 #include "compiler/codegen/emitter.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/compiler_main.h"
-#include "compiler/names/blocks.h"
+#include "compiler/driver/device_record.h"
+#include "compiler/names/symbol_table.h"
 #include "runtime/devices.h"
 #include "runtime/files.h"
 #include "tests/support/program_run.h"
@@ -19,16 +20,14 @@ const EmitSetup* activeSetup = nullptr;
 EmitRun* activeRun = nullptr;
 
 void EmitBody() {
-  ResetZrcWriter();
-  ResetEmitter();
-  OptimizeFlag = activeSetup->optimize;
-  CurrentLevel = activeSetup->level;
-  FramelessFlag = activeSetup->frameless;
-  LocationCounter = activeSetup->start;
+  ResetCompiler();
+  SetDeviceRecordWord(DR_OPTIMIZE, activeSetup->optimize ? OPTIMIZE_ON : OPTIMIZE_OFF);
+  SetCurrentLevel(activeSetup->level);
+  SetFrameless(activeSetup->frameless);
+  AdvanceLocation(activeSetup->start);
   int16_t handle = FileOpen("T.ZRC", 1);
   FileSelect(handle, 'O');
-  OutputDevice = DEV_FILE;
-  DevOpenOutput(OutputDevice);
+  OpenDevices();
   (*activeCalls)();
   activeRun->locationCounter = LocationCounter;
   DevClose(DEV_FILE);

@@ -39,7 +39,7 @@ const EmitCase kRecords[] = {
      .calls = [] {
        Emit(FORNEXT, 0, 5, FORM_LEVEL_BYTE);
        WriteRelocWord(0x0002);
-       RecordEnd = LocationCounter;
+       SetRecordEnd();
        Op(DROP);
      },
      .zrc = ";0000 190005 *0002 28"},
@@ -52,12 +52,12 @@ const EmitCase kRecords[] = {
        MarkLabel();
        Emit(JPF, 0, 0, FORM_ADDRESS);
        Op(ADD);
-       WriteFixUp(0);
+       PatchJump(0);
        Op(SUB);
      },
      .zrc = ";0000 08*0000 0D ^0001 0E"},
     {.name = "a fix-up ends the dead code after a jump",
-     .calls = [] { EmitJump(0); Op(ADD); WriteFixUp(0); Op(SUB); },
+     .calls = [] { EmitJump(0); Op(ADD); PatchJump(0); Op(SUB); },
      .zrc = ";0000 07*0000 ^0001 0E",
      .locationCounter = 4},
     {.name = "a fix-up after code was taken back has its own address line",
@@ -67,7 +67,7 @@ const EmitCase kRecords[] = {
        EmitLoadWord(0, 5);
        EmitConstant(0);
        Op(ADD);  // X + 0: the push of 0 is taken back
-       WriteFixUp(0);
+       PatchJump(0);
        Op(SUB);
      },
      .zrc = ";0000 08*0000 85 41 ;0004 ^0001 0E"},
@@ -78,12 +78,12 @@ const EmitCase kRecords[] = {
        StartRecord();
        WriteDataByte(0x48);
        WriteDataByte(0xC9);
-       WriteFixUp(0);
+       PatchJump(0);
        Op(ADD);
      },
      .zrc = ";0000 26*0000 ;0003 48 C9 ;0005 ^0001 0D"},
     {.name = "a fix-up is a label: the constants on either side do not fold",
-     .calls = [] { EmitConstant(2); WriteFixUp(0x10); EmitConstant(3); Op(ADD); },
+     .calls = [] { EmitConstant(2); PatchJump(0x10); EmitConstant(3); Op(ADD); },
      .zrc = ";0000 43 ^0011 44 0D"},
 };
 INSTANTIATE_TEST_SUITE_P(Writer, ZrcRecords, testing::ValuesIn(kRecords));

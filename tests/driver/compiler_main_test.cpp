@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "runtime/devices.h"
 #include "tests/support/program_run.h"
 

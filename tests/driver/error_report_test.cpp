@@ -2,7 +2,7 @@
 // expanded, the prompt and what each answer does.
 #include <gtest/gtest.h>
 
-#include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/lexer/scanner.h"
 #include "runtime/devices.h"
@@ -16,7 +16,6 @@ uint16_t NumberToReport = 0;
 // Reads the whole source, then reports; records the error count and the ZRC device.
 void ReadThenReport() {
   ReadChars();
-  OutputDevice = DEV_FILE;
   ReportError(NumberToReport);
   Recorded().tokens = {std::to_string(ErrorCount), std::to_string(OutputDevice)};
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
 #include "compiler/lexer/literals.h"
@@ -19,18 +20,14 @@ SourceReader CurrentReader = nullptr;
 bool ListOnConsole = false;
 SourceRun* Recording = nullptr;
 
+// The devices of the record's start, the listing on the console with option L; the ZRC
+// output has no file, and nothing here writes to it.
 void SourceBody() {
-  ResetSourceInput();
-  ResetErrorReport();
-  ResetScanner();
-  ResetLiterals();
-  OutputDevice = DEV_NULL;
-  ListingDevice = ListOnConsole ? DEV_CONSOLE : DEV_RING;
-  SourceDevice = DEV_FILE;
-  SourceHandle = FileOpen("MAIN.MRV", 0);
+  ResetCompiler();
+  if (ListOnConsole) SetDeviceRecordWord(DR_LISTING, DEV_CONSOLE);
+  OpenSource("MAIN.MRV");
   FileSelect(SourceHandle, 'I');
-  DevOpenOutput(ListingDevice);
-  DevOpenInput(SourceDevice);
+  OpenDevices();
   GetChar();
   CurrentReader();
 }

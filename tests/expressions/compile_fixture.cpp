@@ -8,8 +8,8 @@
 
 #include "compiler/codegen/emitter.h"
 #include "compiler/codegen/zrc_writer.h"
-#include "compiler/driver/command_line.h"
 #include "compiler/driver/compiler_main.h"
+#include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
 #include "compiler/expressions/expressions.h"
@@ -23,12 +23,14 @@
 #include "tests/support/program_run.h"
 
 void SetCurrentName(const std::string& name) {
+  HeldName held;
   unsigned hash = 0;
   for (int k = 0; k < NAME_LENGTH; ++k) {
-    NameBuf[k] = k < static_cast<int>(name.size()) ? name[k] : ' ';
-    hash += static_cast<uint8_t>(NameBuf[k]);
+    held.text[k] = k < static_cast<int>(name.size()) ? name[k] : ' ';
+    hash += static_cast<uint8_t>(held.text[k]);
   }
-  NameHash = static_cast<uint16_t>(hash % 256);
+  held.hash = static_cast<uint16_t>(hash % 256);
+  MakeNameCurrent(held);
 }
 
 namespace {
@@ -37,17 +39,17 @@ const CompileSetup* activeSetup = nullptr;
 const std::function<void()>* activePiece = nullptr;
 CompileResult* activeResult = nullptr;
 
-void OpenFiles() {
-  SourceHandle = FileOpen("T.MRV", 0);
-  OutputHandle = FileOpen("T.ZRC", 1);
+int16_t ZrcHandle = NO_HANDLE;
+
+// The files and devices as the command line leaves them: T.MRV and T.ZRC on the disk
+// file device, the listing in the ring.
+void OpenFiles(bool optimize) {
+  OpenSource("T.MRV");
+  ZrcHandle = FileOpen("T.ZRC", 1);
   FileSelect(SourceHandle, 'I');
-  FileSelect(OutputHandle, 'O');
-  OutputDevice = DEV_FILE;
-  ListingDevice = DEV_RING;
-  SourceDevice = DEV_FILE;
-  DevOpenOutput(OutputDevice);
-  DevOpenOutput(ListingDevice);
-  DevOpenInput(SourceDevice);
+  FileSelect(ZrcHandle, 'O');
+  SetDeviceRecordWord(DR_OPTIMIZE, optimize ? OPTIMIZE_ON : OPTIMIZE_OFF);
+  OpenDevices();
 }
 
 void Declare(const CompileSetup& setup) {
@@ -56,9 +58,9 @@ void Declare(const CompileSetup& setup) {
     EnterName(d.kind, d.level, d.value);
   }
   for (const auto& bytes : setup.realConsts) {
-    std::memset(RealConstTable[RealConstCount], 0, 8);
-    std::memcpy(RealConstTable[RealConstCount], bytes.data(), bytes.size());
-    ++RealConstCount;
+    uint8_t real[8] = {};
+    std::memcpy(real, bytes.data(), bytes.size());
+    EnterRealConstant(real);
   }
 }
 
@@ -75,10 +77,9 @@ void RecordResult(CompileResult& r) {
 // written before a first error (after which OutputDevice is the null device) is seen.
 void PieceBody() {
   ResetCompiler();
-  OptimizeFlag = activeSetup->optimize;
-  OpenFiles();
+  OpenFiles(activeSetup->optimize);
   Declare(*activeSetup);
-  CurrentLevel = activeSetup->level;
+  SetCurrentLevel(activeSetup->level);
   GetChar();
   GetToken();
   if (*activePiece)
@@ -87,7 +88,7 @@ void PieceBody() {
     CompileExpression();
   RecordResult(*activeResult);
   DevClose(DEV_FILE);
-  FileClose(OutputHandle);
+  FileClose(ZrcHandle);
   FileClose(SourceHandle);
 }
 

@@ -48,7 +48,7 @@ TEST(SymbolTable, LocalHidesGlobalUntilReleased) {
     EXPECT_EQ(Enter("Y", SK_INT_VAR, 0, 7), 1);
     const auto headsBefore = Heads();
     const uint16_t mark = NameCount;
-    CurrentLevel = 2;
+    SetCurrentLevel(2);
     EXPECT_EQ(Enter("X", SK_REAL_VAR, 2, 0), 2) << "one level deeper is legal";
     Enter("L", SK_INT_VAR, 2, 5);
     EXPECT_EQ(Look("X"), SK_REAL_VAR);

@@ -1,0 +1,192 @@
+// The layering of the source tree: every #include "..." of every source folder names a
+// header of its own module, or of a module below it. The table below is the system's
+// layering, lowest first; a new folder needs its line here, and a folder that holds
+// sources without one fails the check, so that nobody forgets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A module: the files whose path from the project root starts with the prefix (the
+// longest prefix decides), and the modules it may include directly; what those may
+// include it may include too. A module may include its own headers.
+struct Module {
+  std::string prefix;
+  std::string name;
+  std::vector<std::string> below;
+};
+
+// The parsers (statements, expressions, declarations, blocks) call each other
+// recursively: one module, the one declared cycle.
+const std::vector<Module> kLayers = {
+    {"runtime/", "runtime", {}},
+    {"zrc/", "zrc", {"runtime"}},
+    {"compiler/driver/device_record.", "device record", {"zrc"}},
+    {"compiler/driver/error_report.", "error report", {"device record"}},
+    {"compiler/driver/source_input.", "source input", {"error report"}},
+    {"compiler/lexer/literals.", "literals", {"source input"}},
+    {"compiler/lexer/scanner.", "scanner", {"literals"}},
+    {"compiler/names/symbol_table.", "symbol table", {"scanner"}},
+    {"compiler/codegen/zrc_writer.", "zrc writer", {"symbol table"}},
+    {"compiler/codegen/emitter.", "emitter", {"zrc writer"}},
+    {"compiler/statements/", "parsers", {"emitter"}},
+    {"compiler/expressions/", "parsers", {"emitter"}},
+    {"compiler/names/declarations.", "parsers", {"emitter"}},
+    {"compiler/names/blocks.", "parsers", {"emitter"}},
+    {"compiler/driver/", "compiler driver", {"parsers"}},
+    {"sxload/", "sxload", {"zrc"}},
+    {"zrcrun/", "zrcrun", {"zrc"}},
+    {"zrcdis/", "zrcdis", {"zrc"}},
+    {"lsp/", "lsp", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
+    {"fuzz/", "fuzz", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
+    {"playground/", "playground", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
+};
+
+// The folders that may include anything.
+const std::set<std::string> kUnchecked = {"tests", "bench"};
+
+bool IsSourceFile(const fs::path& p) {
+  static const std::set<std::string> extensions = {".h", ".hpp", ".c", ".cc", ".cpp"};
+  return extensions.count(p.extension().string()) != 0;
+}
+
+const Module* ModuleOf(const std::string& path, const std::vector<Module>& layers) {
+  const Module* found = nullptr;
+  for (const Module& m : layers) {
+    if (path.rfind(m.prefix, 0) == 0 && (found == nullptr || m.prefix.size() > found->prefix.size()))
+      found = &m;
+  }
+  return found;
+}
+
+// Every module name reachable downward from the module, itself included.
+std::set<std::string> Reachable(const std::string& name, const std::vector<Module>& layers) {
+  std::set<std::string> seen;
+  std::vector<std::string> open = {name};
+  while (!open.empty()) {
+    std::string next = open.back();
+    open.pop_back();
+    if (!seen.insert(next).second) continue;
+    for (const Module& m : layers) {
+      if (m.name == next) open.insert(open.end(), m.below.begin(), m.below.end());
+    }
+  }
+  return seen;
+}
+
+std::vector<std::string> QuotedIncludes(const fs::path& file) {
+  static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+  std::vector<std::string> found;
+  std::ifstream in(file);
+  std::smatch match;
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_search(line, match, include)) found.push_back(match[1]);
+  }
+  return found;
+}
+
+bool HoldsSources(const fs::path& dir) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file() && IsSourceFile(entry.path())) return true;
+  }
+  return false;
+}
+
+// One message for each source folder without a line in the table, and for each include
+// of a module that is not below the including one (or of a file outside every module).
+std::vector<std::string> LayeringViolations(const fs::path& root, const std::vector<Module>& layers) {
+  std::vector<std::string> violations;
+  for (const auto& top : fs::directory_iterator(root)) {
+    std::string folder = top.path().filename().string();
+    if (!top.is_directory() || folder[0] == '.' || folder.rfind("build", 0) == 0 ||
+        kUnchecked.count(folder) || !HoldsSources(top.path()))
+      continue;
+    for (const auto& entry : fs::recursive_directory_iterator(top.path())) {
+      if (!entry.is_regular_file() || !IsSourceFile(entry.path())) continue;
+      std::string path = fs::relative(entry.path(), root).generic_string();
+      const Module* from = ModuleOf(path, layers);
+      if (from == nullptr) {
+        violations.push_back(path + ": its folder has no layer in the table");
+        continue;
+      }
+      std::set<std::string> allowed = Reachable(from->name, layers);
+      for (const std::string& header : QuotedIncludes(entry.path())) {
+        const Module* to = ModuleOf(header, layers);
+        if (to == nullptr)
+          violations.push_back(path + " includes " + header + ", which is in no layer");
+        else if (!allowed.count(to->name))
+          violations.push_back(path + " (" + from->name + ") includes " + header + " (" +
+                               to->name + "), which is not below it");
+      }
+    }
+  }
+  std::sort(violations.begin(), violations.end());
+  return violations;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(Layering, NoModuleIncludesAHeaderOfAModuleAboveIt) {
+  EXPECT_EQ(Joined(LayeringViolations(SOURCE_ROOT, kLayers)), "");
+}
+
+// A line whose module has gone is an error too; only a tool folder still to come may be
+// missing.
+TEST(Layering, EveryModuleOfTheTableIsInTheTree) {
+  for (const Module& m : kLayers) {
+    fs::path dir = (fs::path(SOURCE_ROOT) / m.prefix).parent_path();
+    bool toolToCome = m.prefix.find('/') == m.prefix.size() - 1;
+    if (!fs::is_directory(dir)) {
+      EXPECT_TRUE(toolToCome) << m.prefix;
+      continue;
+    }
+    std::string start = fs::path(m.prefix).filename().string();
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().filename().string().rfind(start, 0) == 0) found = true;
+    EXPECT_TRUE(found) << m.prefix;
+  }
+}
+
+// The check itself, on a tree of its own.
+TEST(Layering, TheCheckFindsAnUpwardIncludeAndAnUnknownFolder) {
+  ScratchDir dir;
+  dir.Write("runtime/devices.h", "#include \"compiler/lexer/scanner.h\"\n");
+  dir.Write("compiler/lexer/scanner.h", "#include \"runtime/devices.h\"\n");
+  dir.Write("compiler/lexer/scanner.cpp", "#include \"compiler/lexer/scanner.h\"\n#include <vector>\n");
+  dir.Write("newtool/main.cpp", "#include \"runtime/devices.h\"\n");
+  dir.Write("tests/anything_test.cpp", "#include \"newtool/main.h\"\n");
+  dir.Write("editors/mervo.vim", "syntax keyword mervoKeyword begin end\n");
+  EXPECT_EQ(Joined(LayeringViolations(dir.Path(), kLayers)),
+            "newtool/main.cpp: its folder has no layer in the table\n"
+            "runtime/devices.h (runtime) includes compiler/lexer/scanner.h (scanner), which is "
+            "not below it\n");
+}
+
+TEST(Layering, ThePartsOfTheParserCycleIncludeEachOther) {
+  ScratchDir dir;
+  dir.Write("compiler/statements/statements.cpp", "#include \"compiler/names/blocks.h\"\n");
+  dir.Write("compiler/names/blocks.cpp", "#include \"compiler/statements/statements.h\"\n");
+  dir.Write("compiler/names/symbol_table.cpp", "#include \"compiler/names/blocks.h\"\n");
+  EXPECT_EQ(Joined(LayeringViolations(dir.Path(), kLayers)),
+            "compiler/names/symbol_table.cpp (symbol table) includes compiler/names/blocks.h "
+            "(parsers), which is not below it\n");
+}
+
+}  // namespace
