@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/devices.h"
@@ -59,6 +60,7 @@ FileDeviceState FileDev;
 constexpr size_t PATH_SIZE = 4096;
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 char HeldPath[PATH_SIZE] = "";
+char StandInFor[PATH_SIZE] = "";  // the file a held stand-in is to replace
 struct sigaction PreviousActions[3];
 
 // ---- names
@@ -366,8 +368,10 @@ bool FileDesignates(const char* name, int16_t handle) {
   return info.st_dev == slot->device && info.st_ino == slot->inode;
 }
 
-bool FileNameIsWhole(const char* name) {
-  return std::strlen(name) <= NAME_LIMIT && FormName(name) == name;
+bool FileNameIsWhole(const char* name, size_t length) {
+  size_t blanks = 0;
+  while (blanks < length && name[blanks] == ' ') ++blanks;
+  return FormName(name).size() == length - blanks;
 }
 
 bool FileNamesCoincide(const char* a, const char* b) {
@@ -392,21 +396,98 @@ void StopOnSignal(int sig) {
   raise(sig);
 }
 
-}  // namespace
-
-void HoldTemporaryFile(const char* name) {
+void HoldHostFile(const std::string& path) {
   ReleaseTemporaryFile();
-  std::snprintf(HeldPath, sizeof HeldPath, "%s", MapToHost(FormName(name)).c_str());
+  std::snprintf(HeldPath, sizeof HeldPath, "%s", path.c_str());
   struct sigaction action = {};
   action.sa_handler = StopOnSignal;
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &action, &PreviousActions[i]);
 }
 
+// The file a stand-in replaces: through a symbolic link, the file it points to, so
+// that the link stays as it was.
+std::string StandInTarget(const std::string& host) {
+  struct stat info;
+  if (lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return host;
+  char* resolved = realpath(host.c_str(), nullptr);
+  if (resolved == nullptr) return host;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
+
+// An existing file that could not be created anew refuses its stand-in too: the
+// permission it lacks, or a directory in its place. Otherwise the mode it should get.
+bool MayReplace(const std::string& target, mode_t& mode) {
+  mode_t mask = umask(0);
+  umask(mask);
+  mode = 0666 & ~mask;
+  struct stat info;
+  if (stat(target.c_str(), &info) != 0) return true;
+  const char* refusal = nullptr;
+  if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
+  else if (access(target.c_str(), W_OK) != 0) refusal = std::strerror(errno);
+  if (refusal != nullptr) {
+    NoteIoCause("create", target.c_str(), 0, refusal);
+    return false;
+  }
+  mode = info.st_mode & 07777;
+  return true;
+}
+
+}  // namespace
+
+void HoldTemporaryFile(const char* name) { HoldHostFile(MapToHost(FormName(name))); }
+
+int16_t FileCreateStandIn(const char* name) {
+  std::string formed = FormName(name);
+  std::string target = StandInTarget(MapToHost(formed));
+  int16_t slot = FreeSlot();
+  mode_t mode = 0;
+  int fd = -1;
+  std::string path = target + ".XXXXXX";
+  if (formed.empty()) {
+    NoteIoCause("create", nullptr, 0, "no file name given");
+  } else if (slot == NO_HANDLE) {
+    NoteIoCause("create", target.c_str(), EMFILE);
+  } else if (MayReplace(target, mode)) {
+    fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) NoteIoCause("create", path.c_str(), errno);
+    else fchmod(fd, mode);
+  }
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    if (fd >= 0) close(fd);
+    RuntimeError(RTE_IO_ERROR);
+    return NO_HANDLE;
+  }
+  HoldHostFile(path);
+  std::snprintf(StandInFor, sizeof StandInFor, "%s", target.c_str());
+  HandleSlot& s = Slots[slot];
+  s.fd = fd;
+  s.path = target;
+  s.device = info.st_dev;
+  s.inode = info.st_ino;
+  s.aheadCount = s.aheadIndex = 0;
+  return static_cast<int16_t>(FIRST_HANDLE + slot);
+}
+
+bool FilePutStandInPlace() {
+  if (HeldPath[0] == '\0' || StandInFor[0] == '\0') return true;  // nothing stands in
+  if (rename(HeldPath, StandInFor) != 0) {
+    NoteIoCause("rename", HeldPath, errno);
+    return false;
+  }
+  ReleaseTemporaryFile();
+  return true;
+}
+
 void ReleaseTemporaryFile() {
   if (HeldPath[0] == '\0') return;
   for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &PreviousActions[i], nullptr);
   HeldPath[0] = '\0';
+  StandInFor[0] = '\0';
 }
 
 void DropTemporaryFile() {

@@ -2,6 +2,7 @@
 // to the disk-file device, closing, and the delete and rename that the loader needs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,10 +33,11 @@ bool FileRename(const char* oldName, const char* newName);
 // under the handle (the same name, or another name of the same file).
 bool FileDesignates(const char* name, int16_t handle);
 
-// True when the name reaches the host whole: the name rules cut nothing off it (a
-// comma, a byte with bit 7 set or the 78-character limit would end it early, so that
-// it lost its extension on the way and meant some other file).
-bool FileNameIsWhole(const char* name);
+// True when all of the first length characters of the name reach the host: the name
+// rules cut nothing off them (a comma, a byte with bit 7 set or the 78-character limit
+// would end the name early, so that it lost its extension on the way and meant some
+// other file).
+bool FileNameIsWhole(const char* name, size_t length);
 
 // True when the two names designate the same host file: the same existing file under
 // either name, or, where it does not exist yet, the same name ignoring case.
@@ -47,6 +49,16 @@ bool FileNamesCoincide(const char* a, const char* b);
 // has been put in place, or it holds output that must stay.
 void HoldTemporaryFile(const char* name);
 void ReleaseTemporaryFile();
+// Creates a stand-in for the file the name designates (mode 1 of FileOpen): a new
+// temporary file beside it, held as above, that takes the file's place only when
+// FilePutStandInPlace is called, so that a run that fails or is stopped leaves the
+// previous file as it was. An existing file that could not be created anew (read-only,
+// a directory) is refused as FileOpen refuses it: runtime error 3.
+int16_t FileCreateStandIn(const char* name);
+// Renames the held stand-in over its file and releases it; false (with the cause
+// noted) when that fails. With no stand-in held there is nothing to do.
+bool FilePutStandInPlace();
+
 // Deletes the held temporary file, if any (the end of every run).
 void DropTemporaryFile();
 

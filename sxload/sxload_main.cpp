@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "runtime/command_tail.h"
@@ -109,7 +110,7 @@ void MakeOutputNames() {
 void CheckNames() {
   char* const names[] = {InName, OutName, TempName, BackName};
   for (char* name : names)
-    if (!FileNameIsWhole(name)) RefuseName(name, "the name would lose its extension");
+    if (!FileNameIsWhole(name, std::strlen(name))) RefuseName(name, "the name would lose its extension");
   for (int i = 0; i < 4; ++i)
     for (int j = i + 1; j < 4; ++j)
       if (FileNamesCoincide(names[i], names[j]) ||

@@ -4,6 +4,7 @@
 #include "compiler/driver/command_line.h"
 
 #include <cstring>
+#include <string>
 
 #include "compiler/driver/device_record.h"
 #include "compiler/driver/source_input.h"
@@ -71,18 +72,39 @@ bool NamesAFile() {
   return false;
 }
 
+// A name that the file layer would cut (a comma, a byte with bit 7, too long for its
+// extension) would open or create some other file: the run ends before it does. The
+// name's last character is the end-marked one of its extension.
+void RefuseCutName(const char* operation, int length) {
+  if (FileNameIsWhole(Line.text, static_cast<size_t>(length))) return;
+  int start = 0;
+  while (start < length && Line.text[start] == ' ') ++start;
+  std::string name(Line.text + start, static_cast<size_t>(length - start));
+  name.back() = static_cast<char>(name.back() & ~NAME_END_MARK);
+  NoteIoCause(operation, name.c_str(), 0, "the name would lose its extension");
+  RuntimeError(RTE_IO_ERROR);
+}
+
 }  // namespace
 
 void ParseCommandLine() {
   CopyTail();
   ApplyOption(TakeOption());
   int at = ExtensionPoint();
-  if (at == Line.length && NamesAFile()) WriteFileExtension(Line.text, at, ".MRV");
+  if (at == Line.length && NamesAFile()) {
+    WriteFileExtension(Line.text, at, ".MRV");
+    RefuseCutName("open", at + 4);
+  }
   OpenSource(Line.text);
   WriteFileExtension(Line.text, at, ".ZRC");
+  RefuseCutName("create", at + 4);
   // The source is never emptied by creating the ZRC file under its name.
-  if (FileDesignates(Line.text, SourceHandle)) RuntimeError(RTE_IO_ERROR);
-  OutputHandle = FileOpen(Line.text, 1);
+  if (FileDesignates(Line.text, SourceHandle)) {
+    NoteIoCause("create", HostFileName(Line.text).c_str(), 0, "it is the source file");
+    RuntimeError(RTE_IO_ERROR);
+  }
+  // The ZRC text goes to a stand-in that replaces the ZRC file when the run ends.
+  OutputHandle = FileCreateStandIn(Line.text);
   FileSelect(SourceHandle, 'I');
   FileSelect(OutputHandle, 'O');
 }

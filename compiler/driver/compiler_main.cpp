@@ -79,4 +79,5 @@ void CompilerMain() {
   // A make rule must be able to stop on a program with errors.
   if (ErrorCount > 0) SetExitStatus(1);
   CloseFiles();
+  if (!FilePutStandInPlace()) RuntimeError(RTE_IO_ERROR);
 }

@@ -6,6 +6,7 @@
 #include "compiler/driver/device_record.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/files.h"
 
 uint16_t ErrorCount = 0;
 
@@ -113,8 +114,10 @@ void ReportError(uint16_t n) {
   ++ErrorCount;
 }
 
+// The ZRC file holds what was written of it so far, as when the run stops here.
 void AbandonCompilation() {
   SetExitStatus(1);
+  if (!FilePutStandInPlace()) RuntimeError(RTE_IO_ERROR);
   EndRun();
 }
 

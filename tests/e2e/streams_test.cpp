@@ -4,12 +4,12 @@
 // error which file failed and why.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "tests/e2e/e2e_case.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -17,45 +17,12 @@ namespace {
 const std::string kBanner = "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n";
 const std::string kIoError = "\x07\r\nERROR 3: I/O ERROR \r\n";
 
-// Where a child's standard stream comes from or goes to: a path, or closed.
-struct Stream {
-  const char* path = nullptr;  // nullptr: the descriptor is closed
-  int flags = O_RDONLY;
-};
+using Stream = ChildStream;
 
-// Runs the tool in dir with the three standard streams as given; the status, or -1
-// when the child had to be killed after the deadline (a hang).
 int RunWithStreams(const ScratchDir& dir, Tool tool, const std::vector<std::string>& args,
                    Stream in, Stream out, Stream err) {
-  std::string path = ToolPath(tool);
-  std::vector<std::string> store = {path};
-  store.insert(store.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.Path().c_str()) != 0) _exit(127);
-    // Opened above the standard descriptors first, so that none takes another's place.
-    const Stream streams[3] = {in, out, err};
-    int opened[3] = {-1, -1, -1};
-    for (int fd = 0; fd < 3; ++fd) {
-      if (streams[fd].path == nullptr) continue;
-      int raw = open(streams[fd].path, streams[fd].flags, 0644);
-      opened[fd] = raw < 0 ? -1 : fcntl(raw, F_DUPFD, 10);
-      if (opened[fd] < 0) _exit(127);
-    }
-    for (int fd = 0; fd < 3; ++fd) {
-      close(fd);
-      if (opened[fd] >= 0 && dup2(opened[fd], fd) != fd) _exit(127);
-    }
-    alarm(10);  // a hang ends as SIGALRM
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return RunChild({.program = ToolPath(tool), .args = args, .dir = dir.Path(), .in = in,
+                   .out = out, .err = err});
 }
 
 TEST(StandardStreams, ClosedStreamsAreNotTakenByTheZrcFile) {
@@ -124,7 +91,7 @@ TEST(IoErrorCauses, NameTheFileAndTheReason) {
              .console = kIoError, .status = 1,
              .errors = "compiler: cannot open 'PROG.MRV': Is a directory\n"});
   ExpectRun({.name = "a read past the end", .given = {{"PROG.MRV", "x"}}, .args = {"PROG"},
-             .console = kBanner + kIoError, .status = 1, .made = {{"PROG.ZRC", ""}},
+             .console = kBanner + kIoError, .status = 1,
              .errors = "compiler: cannot read 'PROG.MRV': read past the end of the file\n"});
   ExpectRun({.name = "a missing ZRC file", .tool = Tool::Sxload, .args = {"NOPE"},
              .console = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n" + kIoError, .status = 1,

@@ -1,0 +1,176 @@
+// Faults around the output files: a run that fails or is stopped never leaves a
+// truncated ZRC or assembly file in place of the previous one, nor a temporary file
+// behind; names that would reach the disk cut are refused before anything is created;
+// special files and directories where a file must be are refused.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_case.h"
+#include "tests/support/child_process.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+const std::string kBanner = "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n";
+const std::string kLoaderBanner = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n";
+const std::string kIoError = "\x07\r\nERROR 3: I/O ERROR \r\n";
+const std::string kPrompt = "What is the execution base address (PROGLO)? $";
+
+// A program whose ZRC text is far longer than a few kilobytes: 3000 assignments.
+std::string LongProgram() {
+  std::string source = "int X;\r\nbegin\r\n";
+  for (int i = 0; i < 3000; ++i) source += "X:= X+1;\r\n";
+  return source + "X:= 0\r\nend\r\n";
+}
+
+// A ZRC file of 600 code bytes: its assembly text is 601 data lines.
+std::string LongZrc() { return "\r\n;0000" + std::string(1200, '1') + "$"; }
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+TEST(OutputFaults, ARuntimeErrorLeavesThePreviousZrcFile) {
+  ExpectRun({.name = "a read past the end", .given = {{"PROG.MRV", "x"}, {"PROG.ZRC", "old"}},
+             .args = {"PROG"}, .console = kBanner + kIoError, .status = 1});
+}
+
+// A declined prompt ends the run as the compiler ends it: the ZRC file is what was written.
+TEST(OutputFaults, ADeclinedPromptStillReplacesTheZrcFile) {
+  ExpectRun({.name = "declined", .given = {{"PROG.MRV", "begin Y end"}, {"PROG.ZRC", "old"}},
+             .args = {"PROG"}, .input = "n\n",
+             .console = kBanner + "begin Y \r\n\x07\r\n***** ERROR NO. 10 *****\r\n"
+                                  "UNDECLARED NAME\r\nATTEMPT TO CONTINUE (Y/N)? n\r\n",
+             .status = 1, .made = {{"PROG.ZRC", ""}}});
+}
+
+TEST(OutputFaults, AFileSizeLimitLeavesThePreviousOutput) {
+  {
+    SCOPED_TRACE("compiler");
+    ScratchDir dir;
+    dir.WriteAll({{"PROG.MRV", LongProgram()}, {"PROG.ZRC", "old"}});
+    int status = RunChild({.program = ToolPath(Tool::Compiler), .args = {"PROG"},
+                           .dir = dir.Path(), .in = {"/dev/null"},
+                           .out = {"/dev/null", O_WRONLY}, .err = {"/dev/null", O_WRONLY},
+                           .fileSizeLimit = 4096});
+    EXPECT_EQ(status, 1);
+    FileSet files = dir.ReadAll();
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(files["PROG.ZRC"], "old");
+  }
+  {
+    SCOPED_TRACE("sxload");
+    ScratchDir dir;
+    dir.WriteAll({{"PROG.ZRC", LongZrc()}, {"PROG.ASM", "old"}, {"PROG.BAK", "older"}});
+    dir.Write("in", "400\n");
+    int status = RunChild({.program = ToolPath(Tool::Sxload), .args = {"PROG"},
+                           .dir = dir.Path(), .in = {"in"}, .out = {"/dev/null", O_WRONLY},
+                           .err = {"/dev/null", O_WRONLY}, .fileSizeLimit = 4096});
+    EXPECT_EQ(status, 1);
+    FileSet files = dir.ReadAll();
+    EXPECT_EQ(files.size(), 4u);  // the input, the old output and backup, and "in"
+    EXPECT_EQ(files["PROG.ASM"], "old");
+    EXPECT_EQ(files["PROG.BAK"], "older");
+  }
+}
+
+// Stopped while it waits at the continue prompt, the compiler deletes what it wrote and
+// the previous ZRC file stays.
+TEST(OutputFaults, ASignalLeavesThePreviousZrcFile) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ScratchDir dir;
+    dir.WriteAll({{"PROG.MRV", "begin Y;\r\n" + LongProgram()}, {"PROG.ZRC", "old"}});
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    pid_t pid = StartChild({.program = ToolPath(Tool::Compiler), .args = {"PROG"},
+                            .dir = dir.Path(), .out = {"out", O_WRONLY | O_CREAT},
+                            .err = {"/dev/null", O_WRONLY}, .stdinPipe = input[0]});
+    close(input[0]);
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      waiting = ReadFileBytes(dir.Path() + "/out").find("(Y/N)? ") != std::string::npos;
+    }
+    EXPECT_TRUE(waiting);
+    kill(pid, sig);
+    EXPECT_EQ(WaitChild(pid), 128 + sig);
+    close(input[1]);
+    FileSet files = dir.ReadAll();
+    EXPECT_EQ(files.size(), 3u);  // the source, the old ZRC file, "out"
+    EXPECT_EQ(files["PROG.ZRC"], "old");
+  }
+}
+
+TEST(OutputFaults, PlacesWhereAFileCannotBeCreatedAreRefused) {
+  ExpectRun({.name = "the ZRC file is a directory",
+             .given = {{"PROG.MRV", "begin end"}, {"PROG.ZRC/x", "mine"}}, .args = {"PROG"},
+             .console = kIoError, .status = 1,
+             .errors = "compiler: cannot create 'PROG.ZRC': Is a directory\n"});
+  ExpectRun({.name = "the temporary output is a directory", .tool = Tool::Sxload,
+             .given = {{"PROG.ZRC", "\r\n;000001$"}, {"PROG.$$$/x", "mine"}}, .args = {"PROG"},
+             .console = kLoaderBanner + kIoError, .status = 1,
+             .errors = "sxload: cannot create 'PROG.$$$': Is a directory\n"});
+}
+
+TEST(OutputFaults, ReadOnlyPlacesAreRefusedAndKept) {
+  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
+  {
+    SCOPED_TRACE("a read-only ZRC file");
+    ScratchDir dir;
+    dir.WriteAll({{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}});
+    chmod((dir.Path() + "/PROG.ZRC").c_str(), 0444);
+    ProgramRun run = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Visible(run.console), Visible(kIoError));
+    EXPECT_EQ(run.files, (FileSet{{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}}));
+  }
+  {
+    SCOPED_TRACE("a read-only directory");
+    ScratchDir dir;
+    dir.WriteAll({{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}});
+    chmod(dir.Path().c_str(), 0555);
+    ProgramRun run = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
+    chmod(dir.Path().c_str(), 0755);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files, (FileSet{{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}}));
+  }
+}
+
+// A name that the file layer would cut opens or creates nothing.
+TEST(OutputFaults, CutNamesAreRefusedBeforeAnythingIsCreated) {
+  ExpectRun({.name = "a byte with bit 7 in the source name", .given = {{"C.MRV", "begin end"}},
+             .args = {"C\xC3\xBC"}, .console = kIoError, .status = 1,
+             .errors = "compiler: cannot open 'C\xC3\xBC.MRV': the name would lose its "
+                       "extension\n"});
+  ExpectRun({.name = "a comma in the name", .given = {{"PROG", "begin end"}}, .args = {"PROG,X"},
+             .console = kIoError, .status = 1,
+             .errors = "compiler: cannot open 'PROG,X.MRV': the name would lose its "
+                       "extension\n"});
+}
+
+TEST(SpecialFiles, AreNoIncludeFilesAndNoZrcFiles) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir.Path() + "/FIFO.MRV").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir.Path() + "/PIPE.ZRC").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir.Path() + "/ZERO.MRV").c_str()), 0);
+  dir.Write("PROG.MRV", "include FIFO;\r\ninclude ZERO;\r\nbegin end");
+  ProgramRun compile = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "Y\nY\n");
+  EXPECT_EQ(compile.status, 1);
+  const std::string report = "\x07\r\n***** ERROR NO. 70 *****\r\nBAD FILE SPEC\r\n"
+                             "ATTEMPT TO CONTINUE (Y/N)? Y\r\n";
+  // Each report replays what the ring kept of the source read so far.
+  EXPECT_EQ(Visible(compile.console),
+            Visible(kBanner + "include FIFO;\r\n" + report + "include FIFO;\r\ninclude ZERO;\r\n" +
+                    report + "\r\nPROGRAM LENGTH:  4\r\nERRORS DETECTED: 2\r\n"));
+  ProgramRun load = RunExecutable(dir, ToolPath(Tool::Sxload), {"PIPE"}, "400\n");
+  EXPECT_EQ(load.status, 1);
+  EXPECT_EQ(Visible(load.console), Visible(kLoaderBanner + kIoError));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <stdexcept>
+
+namespace {
+
+constexpr unsigned DEADLINE_SECONDS = 10;
+
+// Opened above the standard descriptors first, so that none takes another's place.
+void ArrangeStreams(const ChildSpec& spec) {
+  const ChildStream streams[3] = {spec.in, spec.out, spec.err};
+  int opened[3] = {-1, -1, -1};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (fd == 0 && spec.stdinPipe >= 0) {
+      opened[fd] = fcntl(spec.stdinPipe, F_DUPFD, 10);
+      continue;
+    }
+    if (streams[fd].path == nullptr) continue;
+    int raw = open(streams[fd].path, streams[fd].flags, 0644);
+    opened[fd] = raw < 0 ? -1 : fcntl(raw, F_DUPFD, 10);
+    if (opened[fd] < 0) _exit(127);
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    close(fd);
+    if (opened[fd] >= 0 && dup2(opened[fd], fd) != fd) _exit(127);
+  }
+}
+
+}  // namespace
+
+pid_t StartChild(const ChildSpec& spec) {
+  std::vector<std::string> store = {spec.program};
+  store.insert(store.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv;
+  for (auto& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(spec.dir.c_str()) != 0) _exit(127);
+    ArrangeStreams(spec);
+    if (spec.fileSizeLimit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = {static_cast<rlim_t>(spec.fileSizeLimit),
+                      static_cast<rlim_t>(spec.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    alarm(DEADLINE_SECONDS);
+    execv(spec.program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitChild(pid_t pid) {
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  if (WTERMSIG(wstatus) == SIGALRM) return -1;
+  return 128 + WTERMSIG(wstatus);
+}
+
+int RunChild(const ChildSpec& spec) { return WaitChild(StartChild(spec)); }
