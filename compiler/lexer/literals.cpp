@@ -3,18 +3,20 @@
 // (excess 128), then a 32-bit two's-complement mantissa, most significant byte first.
 #include "compiler/lexer/literals.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
 #include "runtime/devices.h"
-#include "runtime/reals.h"
 
 uint8_t RealLit[8];
 
 namespace {
 
 constexpr int EXPONENT_BIAS = 128;
+constexpr int EXPONENT_LIMIT = 32767;
 constexpr uint32_t MANTISSA_ONE = 0x40000000;  // a positive normalised mantissa's floor
 constexpr uint32_t MANTISSA_MOST_NEGATIVE = 0x80000000;
 
@@ -51,32 +53,35 @@ double ScanFraction(double r) {
   NextLiteralChar();
   double f = 0.0, q = 10.0;
   while (IsDigit(CurChar)) {
-    f = CheckReal(f + CheckReal((CurChar - '0') / q));
-    q = CheckReal(q * 10.0);
+    f += (CurChar - '0') / q;
+    q *= 10.0;
     NextLiteralChar();
   }
-  return CheckReal(r + f);
+  return r + f;
 }
 
-// exponent: "E" ["-"] ["+"] digit {digit}, a signed 16-bit power of ten.
-int16_t ScanExponentDigits() {
+// exponent: "E" ["-"] ["+"] digit {digit}, a power of ten. Its digits accumulate up to
+// EXPONENT_LIMIT and stay there, so that a huge exponent is too big (or the value
+// zero) instead of wrapping around to a small one.
+int ScanExponentDigits() {
   NextLiteralChar();
   bool negative = CurChar == '-';
   if (negative) NextLiteralChar();
   if (CurChar == '+') NextLiteralChar();
   if (!IsDigit(CurChar)) ReportError(31);
-  uint16_t n = 0;
+  int n = 0;
   while (IsDigit(CurChar)) {
-    n = static_cast<uint16_t>(10 * n + (CurChar - '0'));
+    n = std::min(10 * n + (CurChar - '0'), EXPONENT_LIMIT);
     NextLiteralChar();
   }
-  if (negative) n = static_cast<uint16_t>(-n);
-  return static_cast<int16_t>(n);
+  return negative ? -n : n;
 }
 
+// The host real runs freely to infinity or zero: both are ends that no further
+// scaling changes, and the conversion to the target format judges them.
 double ScanExponent(double r) {
-  for (int n = ScanExponentDigits(); n != 0; n += n > 0 ? -1 : 1)
-    r = CheckReal(n > 0 ? r * 10.0 : r / 10.0);
+  for (int n = ScanExponentDigits(); n != 0 && r != 0.0 && !std::isinf(r); n += n > 0 ? -1 : 1)
+    r = n > 0 ? r * 10.0 : r / 10.0;
   return r;
 }
 
@@ -106,7 +111,7 @@ Literal ScanDecimalLiteral() {
   Literal literal{false, 0};
   double r = ScanWordDigits(literal.value);
   while (IsDigit(CurChar)) {
-    r = CheckReal(r * 10.0 + (CurChar - '0'));
+    r = r * 10.0 + (CurChar - '0');
     NextLiteralChar();
   }
   if (CurChar == '.') {

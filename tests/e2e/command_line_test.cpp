@@ -40,10 +40,6 @@ TEST(CompilerCommandLine, RunsThatEndBeforeTheFirstBlock) {
   const std::vector<E2ECase> cases = {
       {.name = "a lone lower-case letter reads past the end", .given = {{"PROG.MRV", "x"}},
        .args = {"PROG"}, .console = kBanner + kIoError, .status = 1},
-      {.name = "a real beyond the host's range", .given = {{"PROG.MRV", "1E400"}},
-       .args = {"PROG"}, .console = kBanner + "\x07\r\nERROR 7: OVERFLOW \r\n", .status = 1},
-      {.name = "a real below the host's range", .given = {{"PROG.MRV", "1E-400"}},
-       .args = {"PROG"}, .console = kBanner + "\x07\r\nERROR 8: UNDERFLOW \r\n", .status = 1},
       {.name = "a missing include, declined", .given = {{"PROG.MRV", "include NOPE;\r\nbegin end"}},
        .args = {"PROG"}, .input = "n\n",
        .console = kBanner + "include NOPE;\r\n" + Report(70, "BAD FILE SPEC", "n\r\n"),

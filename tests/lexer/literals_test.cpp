@@ -96,6 +96,24 @@ TEST(Literals, RealsOutOfTheFormatsRangeSayExponentTooBig) {
   ExpectLiterals({
       {"1E39", {Real("FF 7F FF FF FF")}, "", {}, true},
       {"1E-39", {Real("80 00 00 00 00")}, "", {}, true},
+      // Beyond the host's own range the value is infinite, which is too big too.
+      {"1E400", {Real("FF 7F FF FF FF")}, "", {}, true},
+      // Without "." or "E" it stays an integer: the word wraps at the digit that
+      // overflowed it (99999 is 34463), and the value is out of range.
+      {std::string(400, '9'), {Int(34463)}, "FF 7F FF FF FF", {6}, true},
+      // The exponent's digits stop growing at 32767 instead of wrapping around: 65535
+      // would otherwise be -1, and the literal 0.1.
+      {"1E65535", {Real("FF 7F FF FF FF")}, "", {}, true},
+      {"1E99999", {Real("FF 7F FF FF FF")}, "", {}, true},
+  });
+}
+
+// A value that shrinks to zero on the host is the zero real, without a message.
+TEST(Literals, RealsThatShrinkToZeroAreZero) {
+  ExpectLiterals({
+      {"1E-400", {Real("80 00 00 00 00")}},
+      {"1E-65535", {Real("80 00 00 00 00")}},
+      {"0E99999", {Real("80 00 00 00 00")}},
   });
 }
 
@@ -119,24 +137,6 @@ TEST(Literals, ACharacterLiteralTakesAnyCharacterAsItStands) {
       {"^\\1", {Int(92), Int(1)}},
       {"^\xFF", {Int(0xFF)}},
   });
-}
-
-// The host double's own limits end the run while the literal is accumulated or scaled.
-TEST(Literals, HostRealOverflowAndUnderflowAreRuntimeErrors) {
-  struct HostCase {
-    std::string source, report;
-  };
-  const std::vector<HostCase> cases = {
-      {"1E400", "\x07\r\nERROR 7: OVERFLOW \r\n"},
-      {std::string(400, '9'), "\x07\r\nERROR 7: OVERFLOW \r\n"},
-      {"1E-400", "\x07\r\nERROR 8: UNDERFLOW \r\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.source);
-    SourceRun run = RunSource({.files = {{"MAIN.MRV", c.source}}, .reader = ReadTokens});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(Visible(run.console), Visible(c.report));
-  }
 }
 
 std::string RealLitFive() { return RealLitText().substr(0, 14); }
