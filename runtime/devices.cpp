@@ -238,16 +238,17 @@ void DevWriteText(uint16_t dev, std::string_view text) {
 void DevWriteDecimal(uint16_t dev, int16_t n) {
   // -32768 has no positive 16-bit counterpart, so the digits come from a wider value.
   int32_t value = n;
-  if (value < 0) {
-    DevWriteChar(dev, '-');
-    value = -value;
-  }
-  char digits[5];
+  if (value < 0) DevWriteChar(dev, '-');
+  DevWriteUnsigned(dev, static_cast<uint32_t>(value < 0 ? -value : value));
+}
+
+void DevWriteUnsigned(uint16_t dev, uint32_t n) {
+  char digits[10];
   int count = 0;
   do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
   while (count > 0) DevWriteChar(dev, static_cast<uint8_t>(digits[--count]));
 }
 

@@ -28,6 +28,7 @@ void DevNewLine(uint16_t dev);  // carriage return, line feed
 // with bit 7 cleared (texts without such a character are written whole).
 void DevWriteText(uint16_t dev, std::string_view text);
 void DevWriteDecimal(uint16_t dev, int16_t n);  // "-" when negative, no leading zeros
+void DevWriteUnsigned(uint16_t dev, uint32_t n);  // no sign, no leading zeros
 void DevWriteHex(uint16_t dev, uint16_t n);     // exactly four upper-case digits
 
 // Skips characters up to the first hex digit (either case, bit 7 ignored), then

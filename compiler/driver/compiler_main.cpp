@@ -49,12 +49,13 @@ void CompileProgram() {
   }
 }
 
-// The program length counts the zero byte that the loader appends.
+// The program length counts the zero byte that the loader appends, so it reaches
+// 65536; both numbers are written unsigned, as a count cannot be negative.
 void WriteSummary() {
   DevWriteText(DEV_CONSOLE, "\r\nPROGRAM LENGTH:  ");
-  DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(LocationCounter + 1));
+  DevWriteUnsigned(DEV_CONSOLE, uint32_t{LocationCounter} + 1);
   DevWriteText(DEV_CONSOLE, "\r\nERRORS DETECTED: ");
-  DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(ErrorCount));
+  DevWriteUnsigned(DEV_CONSOLE, ErrorCount);
   DevNewLine(DEV_CONSOLE);
 }
 

@@ -13,6 +13,7 @@ uint16_t ErrorCount = 0;
 namespace {
 
 constexpr uint16_t MESSAGE_COUNT = 71;
+constexpr uint16_t ERROR_COUNT_LIMIT = 0xFFFF;
 
 // A "*" in a message stands for " EXPECTED BUT NOT FOUND".
 const char* const Messages[] = {
@@ -111,7 +112,7 @@ void ReportError(uint16_t n) {
     AbandonCompilation();
   }
   SilenceOutput();
-  ++ErrorCount;
+  if (ErrorCount < ERROR_COUNT_LIMIT) ++ErrorCount;  // a count that wrapped would say 0
 }
 
 // The ZRC file holds what was written of it so far, as when the run stops here.
