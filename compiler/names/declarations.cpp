@@ -52,14 +52,15 @@ uint8_t ReadResultKind(uint8_t intKind, uint8_t realKind) {
   return intKind;
 }
 
-// routine item -> name "=" constant; the constant is an integer.
+// routine item -> name "=" constant; the constant is an integer. A real is reported,
+// and the number it leaves in TokenValue is still checked.
 void DeclareRoutineItem(uint8_t kind, bool numbered) {
   HeldName held = HoldName();
   GetToken();
   TakeSymbol('=', 40);
   ReadConstant();
   if (ExprType != TYPE_INT) ReportError(47);
-  else if (numbered && TokenValue > MAX_INTRINSIC) ReportError(7);  // below 0 too
+  if (numbered && TokenValue > MAX_INTRINSIC) ReportError(7);  // below 0 too
   EnterHeldName(held, kind, TokenValue);
 }
 

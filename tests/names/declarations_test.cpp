@@ -112,6 +112,11 @@ TEST(Declarations, EntriesAndErrors) {
       {.name = "a real code number", .source = "code X = 1.5;",
        .entries = {{"X", SK_INTRINSIC, ANY}},
        .errors = {{"code X = 1.5;", 47, "INTEGER EXPECTED BUT NOT FOUND"}}},
+      // The real's integer part, 200, is out of range as well.
+      {.name = "a real code number out of range", .source = "code X = 200.5;",
+       .entries = {{"X", SK_INTRINSIC, ANY}},
+       .errors = {{"code X = 200.5;", 47, "INTEGER EXPECTED BUT NOT FOUND"},
+                  {"code X = 200.5;", 7, "NUMBER OUT OF RANGE"}}},
       {.name = "a wrong token in place of =", .source = "code X : 5;",
        .entries = {{"X", SK_INTRINSIC, 5}},
        .errors = {{"code X : ", 40, "\"=\" EXPECTED BUT NOT FOUND"}}},
