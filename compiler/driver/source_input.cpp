@@ -32,13 +32,13 @@ void SkipIncludeStatement() {
 }
 
 // include-name: blanks, then any characters up to ";" on the same line. The name's
-// last character carries the end mark.
-bool ReadFileName(char name[FILE_NAME_SIZE]) {
+// last character carries the end mark; length is its length then.
+bool ReadFileName(char name[FILE_NAME_SIZE], int& length) {
   while (CurChar <= ' ') {
     if (CurChar == CH_EOF) ReportError(61);
     GetChar();
   }
-  int length = 0;
+  length = 0;
   bool hasExtension = false;
   while (CurChar != ';') {
     if (CurChar == CH_LF) return false;
@@ -54,7 +54,17 @@ bool ReadFileName(char name[FILE_NAME_SIZE]) {
   }
   if (length + 4 >= FILE_NAME_SIZE) return false;  // room for the default extension
   WriteFileExtension(name, length, ".MRV");
+  length += 4;
   return true;
+}
+
+// A file that is open in the chain of includes now (the main file among them) would
+// include itself for ever.
+bool IsOpenInChain(const char* name) {
+  if (FileDesignates(name, SourceHandle)) return true;
+  for (uint16_t i = 0; i < IncludeDepth; ++i)
+    if (FileDesignates(name, IncludeStack[i])) return true;
+  return false;
 }
 
 // The open may fail without ending the run: the I/O error is taken back as error 70.
@@ -100,12 +110,20 @@ void BeginInclude() {
     return;
   }
   char name[FILE_NAME_SIZE];
-  if (!ReadFileName(name)) {
+  int length = 0;
+  if (!ReadFileName(name, length)) {
     ReportError(70);
     SkipIncludeStatement();
     return;
   }
-  int16_t handle = OpenIncludeFile(name);
+  if (IsOpenInChain(name)) {
+    ReportError(69);
+    return;
+  }
+  // A name the file layer would cut (too long, a comma) means another file: refused
+  // like a file that cannot be opened.
+  int16_t handle = FileNameIsWhole(name, static_cast<size_t>(length)) ? OpenIncludeFile(name)
+                                                                      : NO_HANDLE;
   if (handle == NO_HANDLE) {
     ReportError(70);
     return;

@@ -68,6 +68,37 @@ TEST(SourceInput, IncludeFilesNestEightDeepAndTheNinthIsRefused) {
   EXPECT_EQ(run.console.substr(0, including.size()), including);
 }
 
+// A name that the file layer would cut opens no other file in its place, and a file
+// open in the chain of includes is not included again: the statement is refused and
+// reading goes on after it.
+TEST(SourceInput, IncludesThatWouldOpenTheWrongFileAreRefused) {
+  struct RefusedCase {
+    std::string name, main;
+    FileSet more;
+    Tokens tokens;
+    int error;
+  };
+  const std::string a75(75, 'A'), a77(77, 'A');
+  const std::vector<RefusedCase> cases = {
+      {"75 characters and the extension are one too many", "include " + a75 + "; 5",
+       {{a75 + ".MR", "4"}}, {Int(5)}, 70},
+      {"77 characters and a dot and a letter", "include " + a77 + ".M; 5", {{a77 + ".", "4"}},
+       {Int(5)}, 70},
+      {"a comma would end the name", "include A,B; 5", {{"A", "4"}}, {Int(5)}, 70},
+      {"the main file includes itself", "include MAIN; 5", {}, {Int(5)}, 69},
+      {"a file includes the one that included it", "include A; 5",
+       {{"A.MRV", "1 include MAIN; 2"}}, {Int(1), Int(2), Int(5)}, 69},
+      {"under another name", "include a.mrv; 5", {{"A.MRV", "1 include A.MRV; 2"}},
+       {Int(1), Int(2), Int(5)}, 69},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceRun run = ReadMain(c.main, ReadTokens, c.more);
+    EXPECT_EQ(run.tokens, c.tokens);
+    EXPECT_EQ(run.errors, std::vector<int>{c.error});
+  }
+}
+
 TEST(SourceInput, IncludeFilesResumeTheFilesThatIncludedThem) {
   struct ResumeCase {
     std::string name, main;
@@ -102,7 +133,7 @@ TEST(SourceInput, IncludeNamesAreTakenUpToTheSemicolon) {
     Tokens tokens;
     std::string including;  // the name on the "INCLUDING-" line, if one is opened
   };
-  const std::string a74(74, 'A'), a75(75, 'A'), a76(76, 'A'), a77(77, 'A');
+  const std::string a74(74, 'A');
   const std::vector<NameCase> cases = {
       {"default extension", "include LIB; 5", {{"LIB.MRV", "4"}}, {Int(4), Int(5)}, "LIB.MRV"},
       {"own extension", "include LIB.INC; 5", {{"LIB.INC", "4"}}, {Int(4), Int(5)}, "LIB.INC"},
@@ -116,10 +147,6 @@ TEST(SourceInput, IncludeNamesAreTakenUpToTheSemicolon) {
        "sub/lib.MRV"},
       {"74 characters and the extension", "include " + a74 + "; 5", {{a74 + ".MRV", "4"}},
        {Int(4), Int(5)}, a74 + ".MRV"},
-      {"75 characters still take the extension", "include " + a75 + "; 5", {{a75 + ".MR", "4"}},
-       {Int(4), Int(5)}, a75 + ".MR"},
-      {"77 characters and a dot", "include " + a77 + ".M; 5", {{a77 + ".", "4"}}, {Int(4), Int(5)},
-       a77 + "."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
