@@ -70,10 +70,22 @@ void ReadName(char* name) {
   name[length] = 0;
 }
 
-// name = from cut at its first ".", then "." and the extension; name may be from.
+// Where the stem of a name ends: at the first "." of its last part (a "." in a
+// directory part is no extension), or at its end.
+int StemLength(const char* name) {
+  int partStart = 0, length = 0;
+  for (; name[length] != 0; ++length)
+    if (name[length] == '\\' || name[length] == '/') partStart = length + 1;
+  for (int i = partStart; i < length; ++i)
+    if (name[i] == '.') return i;
+  return length;
+}
+
+// name = from cut at its extension, then "." and the extension; name may be from.
 void SetExtension(char* name, const char* from, const char* extension) {
+  int stem = StemLength(from);
   int length = 0;
-  while (from[length] != 0 && from[length] != '.' && length < STEM_LIMIT) {
+  while (length < stem && length < STEM_LIMIT) {
     name[length] = from[length];
     ++length;
   }

@@ -58,10 +58,15 @@ void ApplyOption(char letter) {
   if (letter == 'O') SetDeviceRecordWord(DR_OPTIMIZE, OPTIMIZE_OFF);
 }
 
-// The first "." of the tail, or the place after its last character.
+// The first "." of the name's last part, or the place after its last character: a "."
+// in a directory part (../SRC/PROG, DIR.V2/PROG) is no extension.
 int ExtensionPoint() {
-  const void* dot = std::memchr(Line.text, '.', Line.length);
-  return dot == nullptr ? Line.length : static_cast<int>(static_cast<const char*>(dot) - Line.text);
+  int dot = Line.length;
+  for (int i = 0; i < Line.length; ++i) {
+    if (Line.text[i] == '\\' || Line.text[i] == '/') dot = Line.length;
+    else if (Line.text[i] == '.' && dot == Line.length) dot = i;
+  }
+  return dot;
 }
 
 // An empty or all-blank tail names no file: it is handed over as it is, and the open

@@ -43,6 +43,7 @@ bool ReadFileName(char name[FILE_NAME_SIZE], int& length) {
   while (CurChar != ';') {
     if (CurChar == CH_LF) return false;
     if (CurChar == '.') hasExtension = true;
+    if (CurChar == '/' || CurChar == '\\') hasExtension = false;  // a "." of a directory
     name[length++] = static_cast<char>(CurChar);
     if (length == FILE_NAME_SIZE) return false;
     GetChar();

@@ -145,6 +145,8 @@ TEST(SourceInput, IncludeNamesAreTakenUpToTheSemicolon) {
        {Int(4), Int(5)}, "SUBLIB.MRV"},
       {"a directory part", "include sub/lib; 5", {{"sub/lib.mrv", "4"}}, {Int(4), Int(5)},
        "sub/lib.MRV"},
+      {"a dot in a directory part is no extension", "include D.V2/LIB; 5",
+       {{"D.V2/LIB.MRV", "4"}}, {Int(4), Int(5)}, "D.V2/LIB.MRV"},
       {"74 characters and the extension", "include " + a74 + "; 5", {{a74 + ".MRV", "4"}},
        {Int(4), Int(5)}, a74 + ".MRV"},
   };

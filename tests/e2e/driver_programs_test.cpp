@@ -45,9 +45,16 @@ TEST(CompilerPrograms, FileNamesAndExtensions) {
       {.name = "an old ZRC file is emptied and rewritten",
        .given = {{"PROG.MRV", kSumSource}, {"PROG.ZRC", std::string(3000, 'Z')}},
        .args = {"PROG"}, .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
-      {.name = "the first dot marks the extension, also in a directory part",
-       .given = {{"SUB/keep", ""}, {"PROG", kSumSource}}, .args = {"SUB/../PROG"},
-       .console = kSumDone, .made = {{"SUB/.ZRC", kSumZrc}}},
+      // Only the last part of a name holds its extension.
+      {.name = "a dot in a directory part is no extension",
+       .given = {{"SUB/keep", ""}, {"PROG.MRV", kSumSource}}, .args = {"SUB/../PROG"},
+       .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
+      {.name = "a directory with a dot in its name",
+       .given = {{"DIR.V2/PROG.MRV", kSumSource}}, .args = {"DIR.V2/PROG"},
+       .console = kSumDone, .made = {{"DIR.V2/PROG.ZRC", kSumZrc}}},
+      {.name = "an extension after a directory part",
+       .given = {{"DIR.V2/PROG.SRC", kSumSource}}, .args = {"./DIR.V2/PROG.SRC"},
+       .console = kSumDone, .made = {{"DIR.V2/PROG.ZRC", kSumZrc}}},
   };
   for (const auto& c : cases) ExpectRun(c);
 }

@@ -125,10 +125,14 @@ TEST(SxloadNames, InputAndOutputNamesComeFromTheCommandLine) {
       {.name = "option after the only name", .tool = Tool::Sxload, .given = {{"PROG.ZRC", zrc}},
        .args = {"PROG", "/Z"}, .input = "400\n", .console = console,
        .made = {{"PROG.ASM", asm400}}},
-      // The name is cut at the directory's ".": A.B/PROG becomes A.ZRC and A.ASM.
+      // A "." in a directory part is no extension: A.B/PROG is A.B/PROG.ZRC.
       {.name = "directory name holding a dot", .tool = Tool::Sxload,
        .given = {{"A.B/PROG.ZRC", "\r\n;0000EE$"}, {"A.ZRC", zrc}}, .args = {"A.B/PROG"},
-       .input = "400\n", .console = console, .made = {{"A.ASM", asm400}}},
+       .input = "400\n", .console = console,
+       .made = {{"A.B/PROG.ASM", Assembly("0400", {"0FEE", "0F00"})}}},
+      {.name = "relative paths", .tool = Tool::Sxload,
+       .given = {{"SUB/PROG.ZRC", zrc}}, .args = {"./SUB/PROG", "SUB/../OUT"},
+       .input = "400\n", .console = console, .made = {{"OUT.ASM", asm400}}},
       // An existing output becomes the backup, an old backup is dropped.
       {.name = "previous output kept as backup", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}, {"PROG.ASM", "old"}, {"PROG.BAK", "older"}},
