@@ -2,7 +2,9 @@
 // answers to --help and --version, and the exit status of each kind of failure.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/e2e_case.h"
 #include "tests/support/program_run.h"
@@ -50,6 +52,38 @@ TEST(ZrcdisProgram, ExitStatusTellsTheKindOfFailure) {
   ProgramRun bad = RunExecutable(dir, ZRCDIS_PATH, {"BAD"}, "");
   EXPECT_EQ(bad.status, 3);
   EXPECT_EQ(bad.console, "");
+}
+
+// The blocks of one kind of the tools guide, in order.
+std::vector<std::string> GuideBlocks(const std::string& kind) {
+  std::vector<std::string> blocks;
+  std::istringstream lines(ReadFileBytes(DOCS_DIR "/tools.md"));
+  std::string line, block;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    if (!inside && line == "```" + kind) {
+      inside = true;
+      block.clear();
+    } else if (inside && line == "```") {
+      inside = false;
+      blocks.push_back(block);
+    } else if (inside) {
+      block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+TEST(ZrcdisProgram, TheGuidesListingIsWhatZrcdisWrites) {
+  std::vector<std::string> sources = GuideBlocks("mervo");
+  std::vector<std::string> listings = GuideBlocks("listing");
+  ASSERT_EQ(sources.size(), 1u);
+  ASSERT_EQ(listings.size(), 1u);
+  ScratchDir dir;
+  dir.Write("PROG.MRV", sources[0]);
+  ProgramRun compiled = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
+  ASSERT_EQ(compiled.status, 0) << Visible(compiled.console);
+  EXPECT_EQ(RunExecutable(dir, ZRCDIS_PATH, {"PROG"}, "").console, listings[0]);
 }
 
 }  // namespace
