@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "zrcrun/image_contract.h"
+#include "zrc/zrc_reader.h"
 
 // Runtime errors, numbered as the runner reports them.
 enum : uint8_t {
