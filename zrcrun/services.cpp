@@ -53,7 +53,7 @@ void PutText(const char* text) { std::fputs(text, Services.out); }
 
 int ReadInput() {
   std::fflush(Services.out);
-  if (Services.flushBeforeRead != nullptr) std::fflush(Services.flushBeforeRead);
+  if (Services.beforeRead != nullptr) Services.beforeRead();
   return std::getc(Services.in);
 }
 
@@ -170,13 +170,13 @@ uint8_t Output(ServiceKind kind) {
 
 }  // namespace
 
-void ResetServices(FILE* in, FILE* out, FILE* flushBeforeRead) {
+void ResetServices(FILE* in, FILE* out, void (*beforeRead)()) {
   for (ServiceBinding& b : Services.intr) b = {};
   for (ServiceBinding& b : Services.ext) b = {};
   Services.unboundNop = false;
   Services.in = in;
   Services.out = out;
-  Services.flushBeforeRead = flushBeforeRead;
+  Services.beforeRead = beforeRead;
 }
 
 ServiceBinding ServiceNamed(std::string_view name) {

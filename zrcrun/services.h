@@ -36,12 +36,12 @@ struct ServiceState {
   bool unboundNop = false;  // --unbound nop: an unbound call does nothing
   FILE* in = nullptr;
   FILE* out = nullptr;
-  FILE* flushBeforeRead = nullptr;  // the trace, so that it shows what came before a read
+  void (*beforeRead)() = nullptr;  // writes out the trace, so that it shows what led to a read
 };
 extern ServiceState Services;
 
 // No binding, unbound calls are errors, and the streams given.
-void ResetServices(FILE* in, FILE* out, FILE* flushBeforeRead);
+void ResetServices(FILE* in, FILE* out, void (*beforeRead)());
 
 // The service a name stands for, without regard to case ("putc", "discard:4" ...).
 ServiceBinding ServiceNamed(std::string_view name);

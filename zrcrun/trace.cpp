@@ -11,6 +11,16 @@
 
 namespace {
 
+constexpr size_t TRACE_BLOCK = 1 << 16;
+constexpr size_t LONGEST_LINE = 128;
+
+struct TraceState {
+  FILE* out = nullptr;
+  char block[TRACE_BLOCK];
+  size_t used = 0;
+};
+TraceState Trace;
+
 uint16_t WordAt(uint32_t a) { return static_cast<uint16_t>(Machine.memory[a] | Machine.memory[a + 1] << 8); }
 
 unsigned Offset(uint32_t target) { return (target - Machine.base) & 0xFFFF; }
@@ -60,10 +70,25 @@ void DescribeInstruction(uint32_t at, char* text, size_t size) {
 }
 
 void WriteTraceLine(FILE* out, uint32_t at) {
+  if (Trace.out != out) FlushTrace();
+  Trace.out = out;
+  if (Trace.used + LONGEST_LINE > TRACE_BLOCK) FlushTrace();
   char instruction[48];
   DescribeInstruction(at, instruction, sizeof instruction);
-  std::fprintf(out, "%8" PRIu64 " %04X  %-22s [%u]", Machine.steps, Offset(at), instruction, Machine.depth);
+  char* line = Trace.block + Trace.used;
+  int n = std::snprintf(line, LONGEST_LINE, "%8" PRIu64 " %04X  %-22s [%u]", Machine.steps, Offset(at),
+                        instruction, Machine.depth);
   if (Machine.depth >= 2)
-    std::fprintf(out, " %04X", Machine.stack[Machine.depth - 2] | Machine.stack[Machine.depth - 1] << 8);
-  std::fputc('\n', out);
+    n += std::snprintf(line + n, LONGEST_LINE - static_cast<size_t>(n), " %04X",
+                       Machine.stack[Machine.depth - 2] | Machine.stack[Machine.depth - 1] << 8);
+  line[n++] = '\n';
+  Trace.used += static_cast<size_t>(n);
+}
+
+void FlushTrace() {
+  if (Trace.used > 0 && Trace.out != nullptr) {
+    std::fwrite(Trace.block, 1, Trace.used, Trace.out);
+    std::fflush(Trace.out);
+  }
+  Trace.used = 0;
 }

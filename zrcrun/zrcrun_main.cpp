@@ -9,6 +9,7 @@
 #include "zrcrun/machine.h"
 #include "zrcrun/options.h"
 #include "zrcrun/services.h"
+#include "zrcrun/trace.h"
 
 const char ZRCRUN_USAGE[] =
     "Usage: zrcrun [options] NAME[.ZRC]\n"
@@ -36,7 +37,6 @@ const char ZRCRUN_USAGE[] =
 namespace {
 
 ZrcImage LoadedImage;
-char TraceBuffer[1 << 16];
 
 constexpr int BYTES_PER_LINE = 16;
 constexpr uint32_t RESULT_SLOT_BYTES = 5;
@@ -89,20 +89,15 @@ int ZrcrunMain(int argc, const char* const* argv, const ZrcrunStreams& io) {
   ResetServices(io.in, io.out, nullptr);
   if (!ParseCommandLine(argc, argv, options, io.err)) return ZRCRUN_BAD_COMMAND;
   if (!Load(options, io.err)) return ZRCRUN_NOT_LOADED;
-  // A line per instruction: the trace is written in blocks, and flushed before input
-  // is read so that it shows what led to the read.
-  if (options.trace) {
-    std::setvbuf(io.err, TraceBuffer, _IOFBF, sizeof TraceBuffer);
-    Services.flushBeforeRead = io.err;
-  }
+  if (options.trace) Services.beforeRead = FlushTrace;
   ResetMachine(LoadedImage, options.layout, options.stepLimit);
   RunOutcome outcome = RunMachine(options.trace ? io.err : nullptr);
   std::fflush(io.out);
+  FlushTrace();
   if (outcome.end == RunEnd::ERROR) ReportError(io.err, outcome);
   if (options.dump) ShowGlobalFrame(io.err);
   for (const MemoryPeek& peek : options.peeks) ShowMemory(io.err, peek.address, peek.length);
   std::fflush(io.err);
-  if (options.trace) std::setvbuf(io.err, nullptr, _IONBF, 0);
   if (std::ferror(io.out)) {
     std::fputs("zrcrun: standard output could not be written\n", io.err);
     return ZRCRUN_OUTPUT_FAILED;
