@@ -2,6 +2,8 @@
 // the size of the final program is judged against what fits below the last word.
 #include "sxload/loader.h"
 
+#include <cstdio>
+
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "zrc/zrc_reader.h"
@@ -62,7 +64,11 @@ void LoadRecords() {
     default: RuntimeError(RTE_IO_ERROR); EndRun();  // the block source never ends by itself
   }
   uint32_t end = WorkImage.length - 1;
-  if (end > MaxLength) FileTooBig();
+  if (end > MaxLength) {
+    std::fprintf(stderr, "%s: the program has %u bytes; %u fit at base %X\n", ProgramName(),
+                 static_cast<unsigned>(end), static_cast<unsigned>(MaxLength), LoadBase);
+    FileTooBig();
+  }
   LoadAddress = static_cast<uint16_t>(end);
 }
 

@@ -271,6 +271,13 @@ TEST(SxloadDialogue, AnOddBaseAddressIsReadAsDefinedWithAWarning) {
   }
 }
 
+// Standard error says how far off a program that is too big is.
+TEST(SxloadRefusals, ATooBigProgramSaysWhatFits) {
+  E2ECase c = Refused("fifth byte at base 7FC", "\r\n;00000102030405$", "7FC", "4", kTooBig);
+  c.errors = "sxload: the program has 5 bytes; 4 fit at base 7FC\n";
+  ExpectRun(c);
+}
+
 TEST(SxloadBackup, EachRunKeepsThePreviousOutputAsBackup) {
   ScratchDir dir;
   const std::string zrcs[] = {"\r\n;000011$", "\r\n;000022$", "\r\n;000033$"};
