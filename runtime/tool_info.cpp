@@ -10,16 +10,16 @@
 
 const char* ToolChainVersion() { return MERVO_VERSION; }
 
-bool AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool) {
-  if (argc != 2) return false;
+int AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool) {
+  if (argc != 2) return INFO_NOT_ASKED;
   const char* arg = argv[1];
   if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
     std::fputs(tool.usage, stdout);
   } else if (std::strcmp(arg, "--version") == 0) {
     std::printf("%s (MERVO tool chain) %s\n", tool.name, ToolChainVersion());
   } else {
-    return false;
+    return INFO_NOT_ASKED;
   }
-  std::fflush(stdout);
-  return true;
+  bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  return failed ? 1 : 0;
 }

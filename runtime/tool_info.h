@@ -11,5 +11,8 @@ struct ToolInfo {
 // The version of the tool chain, the same for every tool.
 const char* ToolChainVersion();
 
-// True when the arguments asked for help or the version; the answer has been written.
-bool AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool);
+// INFO_NOT_ASKED when the arguments did not ask for help or the version; otherwise the
+// answer has been written and the result is the exit status: 0, or 1 when standard
+// output could not take it (a full disk, a closed pipe).
+constexpr int INFO_NOT_ASKED = -1;
+int AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool);

@@ -37,6 +37,6 @@ const ToolInfo Sxload = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnswerInfoRequest(argc, argv, Sxload)) return 0;
+  if (int status = AnswerInfoRequest(argc, argv, Sxload); status != INFO_NOT_ASKED) return status;
   return RunProgram(SxloadMain, argc, argv);
 }

@@ -60,12 +60,13 @@ int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLi
 }
 
 // "--help" or "--version" anywhere among the arguments is answered alone.
-bool AnswerInfo(int argc, const char* const* argv) {
+int AnswerInfo(int argc, const char* const* argv) {
   for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     const char* pair[] = {argv[0], argv[i]};
-    if (AnswerInfoRequest(2, pair, kZrcdis)) return true;
+    int status = AnswerInfoRequest(2, pair, kZrcdis);
+    if (status != INFO_NOT_ASKED) return status;
   }
-  return false;
+  return INFO_NOT_ASKED;
 }
 
 void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
@@ -76,7 +77,7 @@ void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
 }  // namespace
 
 int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  if (AnswerInfo(argc, argv)) return ZRCDIS_LISTED;
+  if (int status = AnswerInfo(argc, argv); status != INFO_NOT_ASKED) return status;
   CommandLine line;
   int status = ReadCommandLine(argc, argv, err, line);
   if (status != ZRCDIS_LISTED) return status;

@@ -35,6 +35,6 @@ const ToolInfo Compiler = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnswerInfoRequest(argc, argv, Compiler)) return 0;
+  if (int status = AnswerInfoRequest(argc, argv, Compiler); status != INFO_NOT_ASKED) return status;
   return RunProgram(CompilerMain, argc, argv);
 }

@@ -5,7 +5,10 @@
 
 #include <sstream>
 
+#include <fcntl.h>
+
 #include "tests/e2e/e2e_case.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -70,6 +73,17 @@ TEST_P(ToolInfoTest, VersionNamesTheToolAndTheToolChain) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.console, c.program + " (MERVO tool chain) " TOOL_CHAIN_VERSION "\n");
   EXPECT_EQ(version.files, (FileSet{{"PROG.MRV", "begin end\n"}}));
+}
+
+// An answer that never reached standard output is no success.
+TEST_P(ToolInfoTest, AnAnswerThatCannotBeWrittenFails) {
+  for (const char* arg : {"--help", "--version"}) {
+    SCOPED_TRACE(arg);
+    EXPECT_EQ(RunChild({.program = ToolPath(GetParam().tool), .args = {arg},
+                        .dir = dir_.Path(), .in = {"/dev/null"}, .out = {"/dev/full", O_WRONLY},
+                        .err = {"/dev/null", O_WRONLY}}),
+              1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTools, ToolInfoTest, testing::ValuesIn(kTools),
