@@ -8,7 +8,7 @@
 #include "compiler/codegen/emitter.h"
 #include "zrc/opcodes.h"
 #include "compiler/lexer/literals.h"
-#include "tests/codegen/emit_run.h"
+#include "tests/support/emit_run.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "compiler/driver/error_report.h"
 #include "compiler/lexer/scanner.h"
 #include "runtime/devices.h"
-#include "tests/driver/source_fixture.h"
+#include "tests/support/source_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace {

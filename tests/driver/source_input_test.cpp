@@ -4,7 +4,7 @@
 
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
-#include "tests/driver/source_fixture.h"
+#include "tests/support/source_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "tests/e2e/e2e_case.h"
+#include "tests/support/transcripts.h"
 #include "tests/support/program_run.h"
 
 namespace {
 
-const std::string kBanner = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n";
-const std::string kPrompt = "What is the execution base address (PROGLO)? $";
+const std::string kBaseQuestion = "What is the execution base address (PROGLO)? $";
 const std::string kIoError = "\x07\r\nERROR 3: I/O ERROR \r\n";
 const std::string kIllegal = "\x07ILLEGAL .ZRC FILE\r\n";
 const std::string kTooBig = "\x07.ZRC FILE IS TOO BIG\r\n";
 
 // Banner, prompt, the answer as the console echoes it, and the size limit.
 std::string Dialogue(const std::string& echo, const std::string& maxLength) {
-  return kBanner + kPrompt + echo + "Maximum ZRC program length = " + maxLength + "\r\n\r\n";
+  return kLoaderBanner + kBaseQuestion + echo + "Maximum ZRC program length = " + maxLength + "\r\n\r\n";
 }
 
 // The assembly text for a base (four digits) and its data words (four digits each).
@@ -45,8 +45,8 @@ E2ECase Load7FC(const std::string& name, const std::string& zrc,
           .made = {{"PROG.ASM", Assembly("07FC", words)}}};
 }
 
-TEST(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords) {
-  const E2ECase cases[] = {
+std::vector<E2ECase> RecordsAreRelocatedAndPackedIntoDataWordsCases() {
+  return {
       // JMP given up, ENTER 7 over it, 2+3 folded to 46, STOS 05, RET: 09 07 46 3C 05 06.
       Load400("worked example", "\r\n;000007*0000\r\n;000009074344\r\n;0002463C0506$",
               {"0F09", "0F07", "0F46", "0F3C", "0F05", "0F06", "0F00"}),
@@ -71,11 +71,11 @@ TEST(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords) {
       // An address record alone leaves 0..3 as cleared: 00 00 00 00.
       Load7FC("image cleared before loading", "\r\n;0004$", {"0000", "0000", "0F00"}),
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords, RecordsAreRelocatedAndPackedIntoDataWordsCases());
 
-TEST(SxloadImage, BaseAddressSetsTheLimitAndTheWords) {
-  const E2ECase cases[] = {
+std::vector<E2ECase> BaseAddressSetsTheLimitAndTheWordsCases() {
+  return {
       {.name = "base 0", .tool = Tool::Sxload, .given = {{"PROG.ZRC", "\r\n;00000102$"}},
        .args = {"PROG"}, .input = "0\n", .console = Dialogue("0\r\n", "3070"),
        .made = {{"PROG.ASM", Assembly("0000", {"0F01", "0F02", "0F00"})}}},
@@ -108,14 +108,14 @@ TEST(SxloadImage, BaseAddressSetsTheLimitAndTheWords) {
        .console = Dialogue("\r\n", "3070"),
        .made = {{"PROG.ASM", Assembly("0000", {"0F01", "0F00"})}}},
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(SxloadImage, BaseAddressSetsTheLimitAndTheWords, BaseAddressSetsTheLimitAndTheWordsCases());
 
-TEST(SxloadNames, InputAndOutputNamesComeFromTheCommandLine) {
+std::vector<E2ECase> InputAndOutputNamesComeFromTheCommandLineCases() {
   const std::string zrc = "\r\n;000001$";
   const std::string asm400 = Assembly("0400", {"0F01", "0F00"});
   const std::string console = Dialogue("400\r\n", "1534");
-  const E2ECase cases[] = {
+  return {
       {.name = "given extensions replaced", .tool = Tool::Sxload, .given = {{"PROG.ZRC", zrc}},
        .args = {"PROG.XYZ", "OUT.TXT"}, .input = "400\n", .console = console,
        .made = {{"OUT.ASM", asm400}}},
@@ -135,13 +135,13 @@ TEST(SxloadNames, InputAndOutputNamesComeFromTheCommandLine) {
        .args = {"PROG"}, .input = "400\n", .console = console,
        .made = {{"PROG.ASM", asm400}, {"PROG.BAK", "old"}}},
       {.name = "missing input", .tool = Tool::Sxload, .args = {"NOPE"},
-       .console = kBanner + kIoError, .status = 1},
+       .console = kLoaderBanner + kIoError, .status = 1},
       // The file layer reads "A,B.$$$" as "A", the input: nothing is created.
       {.name = "temporary name designates the input", .tool = Tool::Sxload,
-       .given = {{"A", zrc}}, .args = {"A,B"}, .console = kBanner + kIoError, .status = 1},
+       .given = {{"A", zrc}}, .args = {"A,B"}, .console = kLoaderBanner + kIoError, .status = 1},
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(SxloadNames, InputAndOutputNamesComeFromTheCommandLine, InputAndOutputNamesComeFromTheCommandLineCases());
 
 // A refused load leaves the old output and backup alone and an empty temporary file.
 E2ECase Refused(const std::string& name, const std::string& zrc, const std::string& base,
@@ -153,8 +153,8 @@ E2ECase Refused(const std::string& name, const std::string& zrc, const std::stri
           .made = {{"PROG.$$$", ""}}};
 }
 
-TEST(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput) {
-  const E2ECase cases[] = {
+std::vector<E2ECase> BadFilesEndTheRunBeforeAnyOutputCases() {
+  return {
       Refused("odd number of digits", "\r\n;0000010$", "400", "1534", kIllegal),
       Refused("bad address digit", "\r\n;00G0$", "400", "1534", kIllegal),
       Refused("short address", "\r\n;12$", "400", "1534", kIllegal),
@@ -172,8 +172,8 @@ TEST(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput) {
       Refused("no end mark", "\r\n;000001\r\n", "400", "1534", kIoError),
       Refused("empty file", "", "400", "1534", kIoError),
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput, BadFilesEndTheRunBeforeAnyOutputCases());
 
 TEST(SxloadBackup, EachRunKeepsThePreviousOutputAsBackup) {
   ScratchDir dir;

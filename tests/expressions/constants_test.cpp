@@ -9,7 +9,7 @@
 #include "compiler/expressions/expressions.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/symbol_table.h"
-#include "tests/expressions/compile_fixture.h"
+#include "tests/support/compile_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace {

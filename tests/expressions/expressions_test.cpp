@@ -8,7 +8,7 @@
 #include "zrc/opcodes.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/symbol_table.h"
-#include "tests/expressions/compile_fixture.h"
+#include "tests/support/compile_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "compiler/lexer/literals.h"
 #include "runtime/errors.h"
-#include "tests/driver/source_fixture.h"
+#include "tests/support/source_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "compiler/driver/source_input.h"
 #include "compiler/lexer/scanner.h"
-#include "tests/driver/source_fixture.h"
+#include "tests/support/source_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -97,7 +97,9 @@ TEST(Scanner, NameHashCountsThePaddingBlanks) {
     SCOPED_TRACE(c.source);
     SourceRun run = Scan(c.source, [] {
       GetToken();
-      Recorded().chars = std::string(NameBuf, NAME_LENGTH) + "#" + std::to_string(NameHash);
+      std::string& shown = Recorded().chars;
+      shown.assign(NameBuf, NAME_LENGTH);
+      shown += "#" + std::to_string(NameHash);
     });
     EXPECT_EQ(run.chars, c.buffer + "#" + std::to_string(c.hash));
   }

@@ -12,7 +12,7 @@
 #include "compiler/names/blocks.h"
 #include "compiler/names/declarations.h"
 #include "compiler/names/symbol_table.h"
-#include "tests/expressions/compile_fixture.h"
+#include "tests/support/compile_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "compiler/driver/error_report.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/blocks.h"
-#include "tests/expressions/compile_fixture.h"
+#include "tests/support/compile_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace {

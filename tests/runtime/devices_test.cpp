@@ -4,7 +4,8 @@
 
 #include "runtime/devices.h"
 #include "runtime/errors.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST(Devices, NumberAboveEightIsAnIoError) {
       DevWriteChar(dev, 'X');
       DevWriteText(DEV_CONSOLE, "not reached");
     });
-    EXPECT_EQ(Visible(run.console), Visible(ErrorReport("3: I/O ERROR ")));
+    EXPECT_EQ(Visible(run.console), Visible(RuntimeErrorReport("3: I/O ERROR ")));
     EXPECT_EQ(run.status, 1);
   }
 }

@@ -8,11 +8,12 @@
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
-const std::string IO_ERROR = ErrorReport("3: I/O ERROR ");
+const std::string IO_ERROR = RuntimeErrorReport("3: I/O ERROR ");
 
 struct NameCase {
   std::string name;

@@ -5,11 +5,12 @@
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
-const std::string IO_ERROR = ErrorReport("3: I/O ERROR ");
+const std::string IO_ERROR = RuntimeErrorReport("3: I/O ERROR ");
 
 // Varied bytes without 0x1A, so that the first 0x1A read is the end mark.
 std::string Pattern(size_t length) {

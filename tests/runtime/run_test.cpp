@@ -13,7 +13,8 @@
 #include "runtime/files.h"
 #include "runtime/memory.h"
 #include "runtime/reals.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(RuntimeErrors, ReportEndsTheRunWithStatusOne) {
       RuntimeError(c.n);
       DevWriteText(DEV_CONSOLE, "after");
     });
-    EXPECT_EQ(Visible(run.console), Visible("before" + ErrorReport(c.report)));
+    EXPECT_EQ(Visible(run.console), Visible("before" + RuntimeErrorReport(c.report)));
     EXPECT_EQ(run.status, 1);
   }
 }
@@ -60,7 +61,7 @@ TEST(RuntimeErrors, ErrorWithoutItsTrapIsRecordedAndTheRunGoesOn) {
   });
   EXPECT_EQ(taken, RTE_IO_ERROR);
   EXPECT_EQ(again, 0);
-  EXPECT_EQ(Visible(run.console), Visible(ErrorReport("3: I/O ERROR ")));
+  EXPECT_EQ(Visible(run.console), Visible(RuntimeErrorReport("3: I/O ERROR ")));
 }
 
 struct StatusCase {
@@ -124,7 +125,7 @@ TEST(RunProgram, SecondRunInOneProcessStartsFresh) {
   EXPECT_TRUE(reserved);
   EXPECT_EQ(Visible(read), Visible("\x1AZ"));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(tail), 5), " TWO\r");
-  EXPECT_EQ(Visible(second.console), Visible("Z\r\n" + ErrorReport("3: I/O ERROR ")));
+  EXPECT_EQ(Visible(second.console), Visible("Z\r\n" + RuntimeErrorReport("3: I/O ERROR ")));
   EXPECT_EQ(second.status, 1);
 }
 
@@ -191,7 +192,7 @@ TEST(Memory, ReservationsFillTheAreaExactlyThenRunOut) {
   ASSERT_NE(blocks[0], nullptr);
   ASSERT_NE(blocks[1], nullptr);
   EXPECT_GE(blocks[1] - blocks[0], 40001);
-  EXPECT_EQ(Visible(run.console), Visible(ErrorReport("2: OUT OF MEMORY ")));
+  EXPECT_EQ(Visible(run.console), Visible(RuntimeErrorReport("2: OUT OF MEMORY ")));
   EXPECT_EQ(run.status, 1);
 }
 
@@ -220,7 +221,7 @@ TEST(Memory, NestingBeyondTheBoundIsOutOfMemory) {
   EXPECT_EQ(fits.status, 0);
   EXPECT_EQ(deepest, MAX_NESTING);
   ProgramRun tooDeep = RunPiece(dir, [] { Nest(1, MAX_NESTING + 1); });
-  EXPECT_EQ(Visible(tooDeep.console), Visible(ErrorReport("2: OUT OF MEMORY ")));
+  EXPECT_EQ(Visible(tooDeep.console), Visible(RuntimeErrorReport("2: OUT OF MEMORY ")));
   EXPECT_EQ(deepest, MAX_NESTING);
   ProgramRun afterwards = RunPiece(dir, [] { Nest(1, MAX_NESTING); });
   EXPECT_EQ(afterwards.status, 0);
@@ -238,10 +239,10 @@ TEST(Reals, OverflowAndUnderflowAreRuntimeErrors) {
       {DBL_MIN, ""},
       {-DBL_MAX, ""},
       {1.5, ""},
-      {inf, ErrorReport("7: OVERFLOW ")},
-      {-inf, ErrorReport("7: OVERFLOW ")},
-      {DBL_MIN / 2, ErrorReport("8: UNDERFLOW ")},
-      {-DBL_MIN / 4, ErrorReport("8: UNDERFLOW ")},
+      {inf, RuntimeErrorReport("7: OVERFLOW ")},
+      {-inf, RuntimeErrorReport("7: OVERFLOW ")},
+      {DBL_MIN / 2, RuntimeErrorReport("8: UNDERFLOW ")},
+      {-DBL_MIN / 4, RuntimeErrorReport("8: UNDERFLOW ")},
   };
   for (const RealCase& c : cases) {
     SCOPED_TRACE(c.value);
