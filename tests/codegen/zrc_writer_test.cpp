@@ -5,7 +5,7 @@
 #include "compiler/codegen/emitter.h"
 #include "zrc/opcodes.h"
 #include "compiler/codegen/zrc_writer.h"
-#include "tests/codegen/emit_run.h"
+#include "tests/support/emit_run.h"
 #include "tests/support/program_run.h"
 
 namespace {

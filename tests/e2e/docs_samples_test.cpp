@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_paths.h"
 #include "tests/e2e/e2e_case.h"
 #include "tests/support/program_run.h"
 

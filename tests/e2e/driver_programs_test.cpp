@@ -3,20 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/e2e_case.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
-const std::string kBanner = "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n";
-
-std::string Summary(int length, int errors) {
-  return "\r\nPROGRAM LENGTH:  " + std::to_string(length) + "\r\nERRORS DETECTED: " +
-         std::to_string(errors) + "\r\n";
-}
-
-std::string Report(int n, const std::string& message, const std::string& echo) {
-  return "\x07\r\n***** ERROR NO. " + std::to_string(n) + " *****\r\n" + message +
-         "\r\nATTEMPT TO CONTINUE (Y/N)? " + echo;
-}
 
 // The empty main program: the jump over its procedures is given up and written over
 // by ENTER 5, then RET.
@@ -26,14 +16,14 @@ const std::string kEmptyZrc = "\r\n;000007*0000\r\n;0000090506$";
 // over the two pushes; STOS 05; RET.
 const std::string kSumSource = "int X;\r\nbegin X:= 2+3 end\r\n";
 const std::string kSumZrc = "\r\n;000007*0000\r\n;000009074344\r\n;0002463C0506$";
-const std::string kSumDone = kBanner + Summary(7, 0);
+const std::string kSumDone = kCompilerBanner + Summary(7, 0);
 
-TEST(CompilerPrograms, FileNamesAndExtensions) {
-  const std::vector<E2ECase> cases = {
+std::vector<E2ECase> FileNamesAndExtensionsCases() {
+  return {
       {.name = "the empty main program", .given = {{"PROG.MRV", "begin end"}}, .args = {"PROG"},
-       .console = kBanner + Summary(4, 0), .made = {{"PROG.ZRC", kEmptyZrc}}},
+       .console = kCompilerBanner + Summary(4, 0), .made = {{"PROG.ZRC", kEmptyZrc}}},
       {.name = "an empty source", .given = {{"PROG.MRV", ""}}, .args = {"PROG"},
-       .console = kBanner + Summary(4, 0), .made = {{"PROG.ZRC", kEmptyZrc}}},
+       .console = kCompilerBanner + Summary(4, 0), .made = {{"PROG.ZRC", kEmptyZrc}}},
       {.name = "one program", .given = {{"PROG.MRV", kSumSource}}, .args = {"PROG"},
        .console = kSumDone, .made = {{"PROG.ZRC", kSumZrc}}},
       {.name = "names match without regard to case", .given = {{"prog.mrv", kSumSource}},
@@ -56,14 +46,14 @@ TEST(CompilerPrograms, FileNamesAndExtensions) {
        .given = {{"DIR.V2/PROG.SRC", kSumSource}}, .args = {"./DIR.V2/PROG.SRC"},
        .console = kSumDone, .made = {{"DIR.V2/PROG.ZRC", kSumZrc}}},
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(CompilerPrograms, FileNamesAndExtensions, FileNamesAndExtensionsCases());
 
-TEST(CompilerPrograms, OptionsListAndNoOptimisation) {
+std::vector<E2ECase> OptionsListAndNoOptimisationCases() {
   const std::string noOptZrc = "\r\n;000007*0000\r\n;0000090743440D3C0506$";
-  const std::string noOpt = kBanner + "non-optimized\r\n" + Summary(9, 0);
-  const std::string listed = kBanner + kSumSource + Summary(7, 0);
-  const std::vector<E2ECase> cases = {
+  const std::string noOpt = kCompilerBanner + "non-optimized\r\n" + Summary(9, 0);
+  const std::string listed = kCompilerBanner + kSumSource + Summary(7, 0);
+  return {
       {.name = "O after the name", .given = {{"PROG.MRV", kSumSource}}, .args = {"PROG", "/O"},
        .console = noOpt, .made = {{"PROG.ZRC", noOptZrc}}},
       {.name = "o before the name", .given = {{"PROG.MRV", kSumSource}}, .args = {"/o", "PROG"},
@@ -83,53 +73,56 @@ TEST(CompilerPrograms, OptionsListAndNoOptimisation) {
        .args = {"PROG.MRV", std::string(66, ' '), "/O"}, .console = kSumDone,
        .made = {{"PROG.ZRC", kSumZrc}}},
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(CompilerPrograms, OptionsListAndNoOptimisation, OptionsListAndNoOptimisationCases());
 
-TEST(CompilerPrograms, IncludeFiles) {
+std::vector<E2ECase> IncludeFilesCases() {
   const FileSet files = {{"PROG.MRV", "int X;\r\ninclude BODY;\r\n"},
                          {"BODY.MRV", "begin X:= 2+3 end"}};
-  ExpectRun({.name = "the body in an include file", .given = files, .args = {"PROG"},
-             .console = kBanner + "INCLUDING-BODY.MRV\r\n" + Summary(7, 0),
-             .made = {{"PROG.ZRC", kSumZrc}}});
-  ExpectRun({.name = "listed with the included text", .given = files, .args = {"PROG", "/L"},
-             .console = kBanner + "int X;\r\ninclude BODY;INCLUDING-BODY.MRV\r\n" +
-                        "begin X:= 2+3 end\r\n" + Summary(7, 0),
-             .made = {{"PROG.ZRC", kSumZrc}}});
+  return {
+      {.name = "the body in an include file", .given = files, .args = {"PROG"},
+       .console = kCompilerBanner + "INCLUDING-BODY.MRV\r\n" + Summary(7, 0),
+       .made = {{"PROG.ZRC", kSumZrc}}},
+      {.name = "listed with the included text", .given = files, .args = {"PROG", "/L"},
+       .console = kCompilerBanner + "int X;\r\ninclude BODY;INCLUDING-BODY.MRV\r\n" +
+                  "begin X:= 2+3 end\r\n" + Summary(7, 0),
+       .made = {{"PROG.ZRC", kSumZrc}}},
+  };
 }
+E2E_TABLE(CompilerPrograms, IncludeFiles, IncludeFilesCases());
 
 // A real literal out of the target format's range is announced and compiled as the
 // largest real: PUSHR FF 7F FF FF FF, then STOR 00 05 into R (frame 5 + 5 bytes).
 TEST(CompilerPrograms, ExponentTooBigIsNoCountedError) {
   ExpectRun({.name = "1E39", .given = {{"PROG.MRV", "real R;\r\nbegin R:= 1E39 end"}},
-             .args = {"PROG"}, .console = kBanner + "EXPONENT TOO BIG\r\n" + Summary(13, 0),
+             .args = {"PROG"}, .console = kCompilerBanner + "EXPONENT TOO BIG\r\n" + Summary(13, 0),
              .made = {{"PROG.ZRC", "\r\n;000007*0000\r\n;0000090A2CFF7FFFFFFF2B000506$"}}});
 }
 
 // After a continued error nothing more reaches the ZRC file, not even the records
 // still in its buffer; the summary counts the error and the status is 1.
-TEST(CompilerPrograms, RunsThatGoOnAfterAnError) {
-  const std::vector<E2ECase> cases = {
+std::vector<E2ECase> RunsThatGoOnAfterAnErrorCases() {
+  return {
       {.name = "semicolons after the program", .given = {{"PROG.MRV", "begin end;;\r\n;"}},
-       .args = {"PROG"}, .console = kBanner + Summary(4, 0), .made = {{"PROG.ZRC", kEmptyZrc}}},
+       .args = {"PROG"}, .console = kCompilerBanner + Summary(4, 0), .made = {{"PROG.ZRC", kEmptyZrc}}},
       {.name = "text after the program is a second block",
        .given = {{"PROG.MRV", "begin end\r\nbegin end X;"}}, .args = {"PROG"}, .input = "y\n",
-       .console = kBanner + "begin end\r\nbegin \r\n" +
-                  Report(61, "EOF EXPECTED BUT NOT FOUND", "y\r\n") + Summary(7, 1),
+       .console = kCompilerBanner + "begin end\r\nbegin \r\n" +
+                  ErrorReport(61, "EOF EXPECTED BUT NOT FOUND", "y\r\n") + Summary(7, 1),
        .status = 1, .made = {{"PROG.ZRC", ""}}},
       {.name = "a missing include", .given = {{"PROG.MRV", "include NOPE;\r\nbegin end"}},
        .args = {"PROG"}, .input = "y\n",
-       .console = kBanner + "include NOPE;\r\n" + Report(70, "BAD FILE SPEC", "y\r\n") +
+       .console = kCompilerBanner + "include NOPE;\r\n" + ErrorReport(70, "BAD FILE SPEC", "y\r\n") +
                   Summary(4, 1),
        .status = 1, .made = {{"PROG.ZRC", ""}}},
       {.name = "an include name without its semicolon",
        .given = {{"PROG.MRV", "include BODY\r\nbegin end;"}, {"BODY.MRV", "begin end"}},
        .args = {"PROG"}, .input = "\n",
-       .console = kBanner + "include BODY\r\n\r\n" + Report(70, "BAD FILE SPEC", "\r\n") +
+       .console = kCompilerBanner + "include BODY\r\n\r\n" + ErrorReport(70, "BAD FILE SPEC", "\r\n") +
                   Summary(4, 1),
        .status = 1, .made = {{"PROG.ZRC", ""}}},
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(CompilerPrograms, RunsThatGoOnAfterAnError, RunsThatGoOnAfterAnErrorCases());
 
 }  // namespace

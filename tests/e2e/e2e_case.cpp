@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
 #include "tests/support/program_run.h"
 
 std::string ToolPath(Tool tool) { return tool == Tool::Compiler ? COMPILER_PATH : SXLOAD_PATH; }

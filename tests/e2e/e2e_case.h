@@ -3,7 +3,10 @@
 // transcript, its exit status and every file, byte for byte.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,3 +35,10 @@ std::string ToolPath(Tool tool);
 
 // Lets a table of cases print its names in test output.
 inline std::string CaseName(const E2ECase& c) { return c.name; }
+inline void PrintTo(const E2ECase& c, std::ostream* os) { *os << c.name; }
+
+// A table of cases, each row its own test, named group/table.Runs/<case name>.
+#define E2E_TABLE(group, table, cases)                          \
+  class table : public testing::TestWithParam<E2ECase> {};      \
+  TEST_P(table, Runs) { ExpectRun(GetParam()); }                \
+  INSTANTIATE_TEST_SUITE_P(group, table, testing::ValuesIn(cases))

@@ -8,62 +8,29 @@
 
 #include "tests/e2e/e2e_case.h"
 #include "tests/support/program_run.h"
+#include "tests/support/transcripts.h"
 
 namespace {
-
-const std::string kBanner = "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n";
-
-std::string Summary(int length, int errors) {
-  return "\r\nPROGRAM LENGTH:  " + std::to_string(length) + "\r\nERRORS DETECTED: " +
-         std::to_string(errors) + "\r\n";
-}
 
 // A program that compiles without errors: PROG.MRV gives PROG.ZRC.
 E2ECase Clean(const std::string& name, const std::string& source, const std::string& zrc,
               int length) {
   return {.name = name, .given = {{"PROG.MRV", source}}, .args = {"PROG"},
-          .console = kBanner + Summary(length, 0), .made = {{"PROG.ZRC", zrc}}};
+          .console = kCompilerBanner + Summary(length, 0), .made = {{"PROG.ZRC", zrc}}};
 }
-
-struct Reported {
-  std::string replay;  // the source read when the error was found
-  int number;
-  std::string message;
-};
 
 // The reports, each answered "Y"; then the summary, unless the run was abandoned. After
 // the first error nothing more reaches the ZRC file, and the buffered records are lost.
 E2ECase WithErrors(const std::string& name, const std::string& source,
                    const std::vector<Reported>& reports, int length) {
-  E2ECase c{.name = name, .given = {{"PROG.MRV", source}}, .args = {"PROG"}, .console = kBanner,
-            .status = 1, .made = {{"PROG.ZRC", ""}}};
-  for (const Reported& r : reports) {
-    c.input += "Y\n";
-    c.console += r.replay + "\r\n\x07\r\n***** ERROR NO. " + std::to_string(r.number) +
-                 " *****\r\n" + r.message + "\r\nATTEMPT TO CONTINUE (Y/N)? Y\r\n";
-  }
+  E2ECase c{.name = name, .given = {{"PROG.MRV", source}}, .args = {"PROG"},
+            .console = kCompilerBanner + TranscriptOf(reports), .status = 1,
+            .made = {{"PROG.ZRC", ""}}};
+  for (size_t i = 0; i < reports.size(); ++i) c.input += "Y\n";
   if (length >= 0) c.console += Summary(length, static_cast<int>(reports.size()));
   return c;
 }
 constexpr int ABANDONED = -1;
-
-// The source up to and including the first occurrence of marker.
-std::string Through(const std::string& source, const std::string& marker) {
-  size_t at = source.find(marker);
-  EXPECT_NE(at, std::string::npos) << marker;
-  return source.substr(0, at + marker.size());
-}
-
-// The ring buffer shows the last 255 characters read.
-std::string Tail(const std::string& text) {
-  return text.size() <= 255 ? text : text.substr(text.size() - 255);
-}
-
-std::string Repeat(const std::string& text, int n, const std::string& separator = "") {
-  std::string joined;
-  for (int i = 0; i < n; ++i) joined += (i > 0 ? separator : "") + text;
-  return joined;
-}
 
 const std::string kSemicolon = "\";\" EXPECTED BUT NOT FOUND";
 
@@ -75,7 +42,7 @@ TEST(Programs, TheWorkedExampleThroughCompilerAndLoader) {
   // The image 09 07 46 3C 05 06 and the appended zero, one byte in each data word.
   ExpectRun({.name = "PROG.ZRC at base 400", .tool = Tool::Sxload, .given = {{"PROG.ZRC", zrc}},
              .args = {"PROG"}, .input = "400\n",
-             .console = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n"
+             .console = kLoaderBanner +
                         "What is the execution base address (PROGLO)? $400\r\n"
                         "Maximum ZRC program length = 1534\r\n\r\n",
              .made = {{"PROG.ASM",
@@ -92,7 +59,7 @@ TEST(Programs, CodeTakenBackAtTheEndDoesNotCountAgainstTheLoader) {
   ScratchDir dir;
   dir.Write("PROG.MRV", "begin if false then end");
   ProgramRun compiled = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
-  EXPECT_EQ(compiled.console, kBanner + Summary(4, 0));
+  EXPECT_EQ(compiled.console, kCompilerBanner + Summary(4, 0));
   ProgramRun loaded = RunExecutable(dir, ToolPath(Tool::Sxload), {"PROG"}, "7FC\n");
   EXPECT_EQ(loaded.status, 0) << Visible(loaded.console);
   EXPECT_EQ(Visible(loaded.files["PROG.ASM"]),
@@ -101,7 +68,7 @@ TEST(Programs, CodeTakenBackAtTheEndDoesNotCountAgainstTheLoader) {
                     "\r\n\tORG\t7FFh\r\n\tGOTO\tRESET\r\n\tEND\r\n"));
 }
 
-TEST(Programs, StatementCode) {
+std::vector<E2ECase> StatementCodeCases() {
   // X 5, Y 7. 2: LODS 85; 3: PUSHS 1; 4: CASE N2; 7: JMP B1 (its own address until the
   // fix-up); 10 N2: PUSHS 2; 11: CASE A2; 14 B1: Y:= 1; 17 E: JMP END; 20 A2: PUSHS 3;
   // 21: CASE A3; 24: Y:= 2; 27: JMPB 10 to E; 29 A3: Y:= 3; 32 END: DROP; 33: RET.
@@ -221,15 +188,31 @@ TEST(Programs, StatementCode) {
   const std::string farZrc = "\r\n;000007*0000\r\n;000009078508*0000" + Repeat(x100, 63) +
                              "07*0002\r\n^000406$";
 
+  // Three labels: 4: CASE L1; 7: the first success jump, JMP to itself until the fix-up;
+  // 10 L1: PUSHS 2; 11: CASE L2; 14: the second success jump, JMPB 7 back to the first;
+  // 16 L2: PUSHS 3; 17: CASE OTHER; 20: the first jump fixed up here: Y:= 1; 23: JMP END;
+  // 26 OTHER: Y:= 2; 29 END: DROP; 30: RET.
+  const std::string threeLabels =
+      "\r\n;000007*0000"
+      "\r\n;00000909854225*000007*0007"
+      "\r\n^00054325*00002307"
+      "\r\n^000C4425*0000"
+      "\r\n^0008423C0707*0000"
+      "\r\n^0012433C07"
+      "\r\n^00182806$";
+
   E2ECase noOpt = Clean("if false and while false kept without optimisation", falseConditions,
                         falseKeptNoOpt, 36);
   noOpt.args = {"PROG", "/O"};
-  noOpt.console = kBanner + "non-optimized\r\n" + Summary(36, 0);
+  noOpt.console = kCompilerBanner + "non-optimized\r\n" + Summary(36, 0);
 
-  const std::vector<E2ECase> cases = {
+  return {
       Clean("case with a selector, a label list and chained exits",
             "int X, Y;\r\nbegin\r\n  case X of 1, 2: Y:= 1; 3: Y:= 2 other Y:= 3\r\nend\r\n",
             caseExample, 35),
+      Clean("case with a list of three labels",
+            "int X, Y;\r\nbegin\r\n  case X of 1, 2, 3: Y:= 1 other Y:= 2\r\nend\r\n",
+            threeLabels, 32),
       Clean("repeat, element targets, exit and return", forms, formsZrc, 42),
       Clean("quit inside case inside loop", quitInCase, quitInCaseZrc, 24),
       Clean("return inside for inside case", returnInFor, returnInForZrc, 48),
@@ -239,10 +222,10 @@ TEST(Programs, StatementCode) {
       Clean("while loop 255 bytes long: JMPB", near, nearZrc, 261),
       Clean("while loop 256 bytes long: JMP", far, farZrc, 263),
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(Programs, StatementCode, StatementCodeCases());
 
-TEST(Programs, BlocksAndProcedures) {
+std::vector<E2ECase> BlocksAndProceduresCases() {
   // Clear has no frame: body, RTS, no JMP and no ENTER, and its callers use JSR. Inner
   // has an argument, so its frame (ENTER 02) keeps Outer's: Outer has no ENTER and ends
   // with RET, and is called with CALL.
@@ -311,10 +294,23 @@ TEST(Programs, BlocksAndProcedures) {
       "\r\n;0003090B423C00433C022A02042B02044403020906"
       "\r\n^00010910423C05433C072A00092B0009443C0E0520*000306$";
 
+  // F declares nothing: no frame, RTS. Its result goes into ResultSlot with STOR 00 00
+  // (PUSHR 1.5 first: 80 60 00 00 00); the caller reaches it with JSR and LODR 00 00.
+  const std::string framelessReal =
+      "\r\n;000007*000007*0000"
+      "\r\n;00032C80600000002B000027"
+      "\r\n^0001090A26*00032A00002B000506";
+  // "int" after proc changes nothing: P is an integer procedure, frameless; its result
+  // goes to ResultSlot's word with STOS 01 and comes back with LODS 81.
+  const std::string procInt =
+      "\r\n;000007*000007*0000"
+      "\r\n;0003433C0127"
+      "\r\n^0001090726*0003813C0506";
+
   std::string names50;
   for (int i = 1; i <= 50; ++i) names50 += (i > 1 ? ", R" : "R") + std::to_string(i);
 
-  const std::vector<E2ECase> cases = {
+  return {
       Clean("frameless procedures and a frame kept by a nested one", frameless, framelessZrc,
             36),
       Clean("fproc with a later body", forward, forwardZrc, 22),
@@ -322,6 +318,10 @@ TEST(Programs, BlocksAndProcedures) {
       Clean("a procedure called from inside keeps its frame", calledFromInside,
             calledFromInsideZrc, 23),
       Clean("declaration offsets", offsets, offsetsZrc, 45),
+      Clean("a frameless real function", "real R;\r\nfunc real F; return 1.5;\r\nbegin R:= F end\r\n",
+            framelessReal + "$", 26),
+      Clean("proc int", "int X;\r\nproc int P; return 2;\r\nbegin X:= P end\r\n", procInt + "$",
+            17),
       // The link mark stands before the procedure, which keeps a frame.
       Clean("link proc", "link proc P; ;\r\nbegin P end\r\n",
             "\r\n;000007*0000%07*0000\r\n;000306\r\n^000109050520*000306$", 12),
@@ -331,10 +331,10 @@ TEST(Programs, BlocksAndProcedures) {
       Clean("a frame of 255 bytes", "real " + names50 + ";\r\nbegin end\r\n",
             "\r\n;000007*0000\r\n;000009FF06$", 4),
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(Programs, BlocksAndProcedures, BlocksAndProceduresCases());
 
-TEST(Programs, StatementErrors) {
+std::vector<E2ECase> StatementErrorsCases() {
   const std::string compound = "int X;\r\nbegin X:= 1 X:= 2; else X:= 3; other X:= 4 end\r\n";
   const std::string until = "int X;\r\nbegin X:= 1 until X:= 2 end\r\n";
   const std::string eofInBlock = "int X;\r\nbegin X:= 1; begin X:= 2 end";
@@ -350,7 +350,7 @@ TEST(Programs, StatementErrors) {
   const std::string quits = "begin loop begin " + Repeat("quit", 101, "; ") + " end end\r\n";
   const std::string outside = "proc P; quit;\r\nbegin P end\r\n";
 
-  const std::vector<E2ECase> cases = {
+  return {
       // The missing ";" is assumed; else and other at a statement's start are passed over.
       WithErrors("compound statement", compound,
                  {{Through(compound, "1 X:"), 41, kSemicolon},
@@ -394,17 +394,17 @@ TEST(Programs, StatementErrors) {
                  27),
       // The 101st quit takes the last slot; the loop still fixes up all it holds.
       WithErrors("101 quits in one loop", quits,
-                 {{Tail(quits.substr(0, quits.rfind("quit") + 5)), 4, "TOO MANY 'QUITS'"}},
+                 {{RingTail(quits.substr(0, quits.rfind("quit") + 5)), 4, "TOO MANY 'QUITS'"}},
                  307),
       WithErrors("quit outside a loop", outside,
                  {{Through(outside, "quit;\r"), 60, "'QUIT' NOT IN A 'LOOP'"},
                   {outside, 60, "'QUIT' NOT IN A 'LOOP'"}},
                  13),
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(Programs, StatementErrors, StatementErrorsCases());
 
-TEST(Programs, BlockErrors) {
+std::vector<E2ECase> BlockErrorsCases() {
   std::string names51;
   for (int i = 1; i <= 51; ++i) names51 += (i > 1 ? ", R" : "R") + std::to_string(i);
   const std::string bigFrame = "real " + names51 + ";\r\nbegin end\r\n";
@@ -412,6 +412,7 @@ TEST(Programs, BlockErrors) {
       "proc A; proc B; proc C; proc D; proc E; proc F; proc G; proc H; ;;;;;;;;\r\n"
       "begin end\r\n";
   const std::string headerCr = "int N;\r\nproc P(A)\r\nint A; N:= A;\r\nbegin P(1) end\r\n";
+  const std::string noSemicolon = "int X;\r\nproc P; X:= 1\r\nbegin P end\r\n";
   const std::string headerLf = "int N;\nproc P(A)\nint A; N:= A;\nbegin P(1) end\n";
   // The nameless procedure enters nothing and rewrites no entry: Q, entry 0, stays a
   // procedure with a frame, so the main program's call of it is a 4-byte CALL.
@@ -424,15 +425,18 @@ TEST(Programs, BlockErrors) {
   const std::string notGlobal =
       "proc P;\r\n  link proc Q; ;\r\n  ;\r\nproc R;\r\n  eproc E;\r\nbegin end\r\n";
 
-  const std::vector<E2ECase> cases = {
+  return {
       WithErrors("a frame of 260 bytes", bigFrame,
-                 {{Tail(Through(bigFrame, "begin ")), 1, "TOO MANY VARIABLES"}}, 4),
+                 {{RingTail(Through(bigFrame, "begin ")), 1, "TOO MANY VARIABLES"}}, 4),
       WithErrors("a procedure at level 16", deep,
                  {{Through(deep, "proc H;"), 5, "TOO MANY STATIC LEVELS"}}, 36),
       WithErrors("a header line without its semicolon", headerCr,
                  {{Through(headerCr, "(A)\r"), 41, kSemicolon}}, 18),
       WithErrors("a header line ended by a line feed", headerLf,
                  {{Through(headerLf, "(A)\n"), 41, kSemicolon}}, 18),
+      // The missing ";" is assumed: the main program's block follows.
+      WithErrors("a procedure without its semicolon", noSemicolon,
+                 {{Through(noSemicolon, "begin "), 41, kSemicolon}}, 14),
       WithErrors("a procedure without a name", nameless,
                  {{Through(nameless, "proc (X"), 45, "NAME EXPECTED BUT NOT FOUND"}}, 22),
       WithErrors("ffunc real completed by an integer func", mixed,
@@ -453,7 +457,7 @@ TEST(Programs, BlockErrors) {
                   {Through(notGlobal, "eproc "), 68, "'EPROC'S AND 'LINK'S MUST BE GLOBAL"}},
                  13),
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(Programs, BlockErrors, BlockErrorsCases());
 
 }  // namespace

@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "tests/e2e/e2e_case.h"
+#include "tests/support/transcripts.h"
 #include "tests/support/program_run.h"
 
 namespace {
 
-const std::string kBanner = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n";
-const std::string kPrompt = "What is the execution base address (PROGLO)? $";
+const std::string kBaseQuestion = "What is the execution base address (PROGLO)? $";
 const std::string kIoError = "\x07\r\nERROR 3: I/O ERROR \r\n";
 const std::string kIllegal = "\x07ILLEGAL .ZRC FILE\r\n";
 const std::string kTooBig = "\x07.ZRC FILE IS TOO BIG\r\n";
 
 // Banner, prompt, the answer as the console echoes it, and the size limit.
 std::string Dialogue(const std::string& echo, const std::string& maxLength) {
-  return kBanner + kPrompt + echo + "Maximum ZRC program length = " + maxLength + "\r\n\r\n";
+  return kLoaderBanner + kBaseQuestion + echo + "Maximum ZRC program length = " + maxLength + "\r\n\r\n";
 }
 
 // The assembly text for a base (four digits) and its data words (four digits each).
@@ -45,8 +45,8 @@ E2ECase Load7FC(const std::string& name, const std::string& zrc,
           .made = {{"PROG.ASM", Assembly("07FC", words)}}};
 }
 
-TEST(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords) {
-  const E2ECase cases[] = {
+std::vector<E2ECase> RecordsAreRelocatedAndPackedIntoDataWordsCases() {
+  return {
       // JMP given up, ENTER 7 over it, 2+3 folded to 46, STOS 05, RET: 09 07 46 3C 05 06.
       Load400("worked example", "\r\n;000007*0000\r\n;000009074344\r\n;0002463C0506$",
               {"0F09", "0F07", "0F46", "0F3C", "0F05", "0F06", "0F00"}),
@@ -86,11 +86,12 @@ TEST(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords) {
       Load7FC("address counted past FFFF", "\r\n;FFFE0102030405\r\n;0000AB$",
               {"0FAB", "0F00"}),
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords,
+          RecordsAreRelocatedAndPackedIntoDataWordsCases());
 
-TEST(SxloadImage, BaseAddressSetsTheLimitAndTheWords) {
-  const E2ECase cases[] = {
+std::vector<E2ECase> BaseAddressSetsTheLimitAndTheWordsCases() {
+  return {
       {.name = "base 0", .tool = Tool::Sxload, .given = {{"PROG.ZRC", "\r\n;00000102$"}},
        .args = {"PROG"}, .input = "0\n", .console = Dialogue("0\r\n", "3070"),
        .made = {{"PROG.ASM", Assembly("0000", {"0F01", "0F02", "0F00"})}}},
@@ -123,14 +124,15 @@ TEST(SxloadImage, BaseAddressSetsTheLimitAndTheWords) {
        .console = Dialogue("\r\n", "3070"),
        .made = {{"PROG.ASM", Assembly("0000", {"0F01", "0F00"})}}},
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(SxloadImage, BaseAddressSetsTheLimitAndTheWords,
+          BaseAddressSetsTheLimitAndTheWordsCases());
 
-TEST(SxloadNames, InputAndOutputNamesComeFromTheCommandLine) {
+std::vector<E2ECase> InputAndOutputNamesComeFromTheCommandLineCases() {
   const std::string zrc = "\r\n;000001$";
   const std::string asm400 = Assembly("0400", {"0F01", "0F00"});
   const std::string console = Dialogue("400\r\n", "1534");
-  const E2ECase cases[] = {
+  return {
       {.name = "given extensions replaced", .tool = Tool::Sxload, .given = {{"PROG.ZRC", zrc}},
        .args = {"PROG.XYZ", "OUT.TXT"}, .input = "400\n", .console = console,
        .made = {{"OUT.ASM", asm400}}},
@@ -153,14 +155,21 @@ TEST(SxloadNames, InputAndOutputNamesComeFromTheCommandLine) {
        .given = {{"PROG.ZRC", zrc}, {"PROG.ASM", "old"}, {"PROG.BAK", "older"}},
        .args = {"PROG"}, .input = "400\n", .console = console,
        .made = {{"PROG.ASM", asm400}, {"PROG.BAK", "old"}}},
+      // Past 79 characters a name keeps its place and the next name still follows; the
+      // stem is cut at 75 characters, and with ".ZRC" that is more than the 78 the file
+      // layer reads: the input would be another file, so the run is refused.
+      {.name = "names longer than 79 characters", .tool = Tool::Sxload,
+       .given = {{std::string(75, 'N') + ".ZR", zrc}}, .args = {std::string(90, 'N'), "OUT"},
+       .input = "400\n", .console = kLoaderBanner + kIoError, .status = 1},
       {.name = "missing input", .tool = Tool::Sxload, .args = {"NOPE"},
-       .console = kBanner + kIoError, .status = 1},
+       .console = kLoaderBanner + kIoError, .status = 1},
       // The file layer reads "A,B.$$$" as "A", the input: nothing is created.
       {.name = "temporary name designates the input", .tool = Tool::Sxload,
-       .given = {{"A", zrc}}, .args = {"A,B"}, .console = kBanner + kIoError, .status = 1},
+       .given = {{"A", zrc}}, .args = {"A,B"}, .console = kLoaderBanner + kIoError, .status = 1},
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(SxloadNames, InputAndOutputNamesComeFromTheCommandLine,
+          InputAndOutputNamesComeFromTheCommandLineCases());
 
 // A refused load leaves the old output and backup alone and deletes its temporary file.
 E2ECase Refused(const std::string& name, const std::string& zrc, const std::string& base,
@@ -171,8 +180,8 @@ E2ECase Refused(const std::string& name, const std::string& zrc, const std::stri
           .console = Dialogue(base + "\r\n", maxLength) + report, .status = 1};
 }
 
-TEST(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput) {
-  const E2ECase cases[] = {
+std::vector<E2ECase> BadFilesEndTheRunBeforeAnyOutputCases() {
+  return {
       Refused("odd number of digits", "\r\n;0000010$", "400", "1534", kIllegal),
       Refused("bad address digit", "\r\n;00G0$", "400", "1534", kIllegal),
       Refused("short address", "\r\n;12$", "400", "1534", kIllegal),
@@ -192,8 +201,9 @@ TEST(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput) {
       Refused("no end mark", "\r\n;000001\r\n", "400", "1534", kIoError),
       Refused("empty file", "", "400", "1534", kIoError),
   };
-  for (const auto& c : cases) ExpectRun(c);
 }
+E2E_TABLE(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput,
+          BadFilesEndTheRunBeforeAnyOutputCases());
 
 // Names are checked before anything is created: one that the file layer would cut
 // (a comma, a byte with bit 7, too long for its extension) or that designates a file
@@ -206,17 +216,17 @@ TEST(SxloadNames, UnsafeNamesTouchNothing) {
       // "a,b.$$$" would be created as "a", then deleted by the rename.
       {.name = "a comma in the output name", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}, {"a", "mine"}}, .args = {"PROG", "a,b"},
-       .console = kBanner + kIoError, .status = 1,
+       .console = kLoaderBanner + kIoError, .status = 1,
        .errors = lost + "a,b.ASM': the name would lose its extension\n"},
       // 0xC3 has bit 7: the name ends there, as "C".
       {.name = "a byte with bit 7 in the output name", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}, {"C", "mine"}}, .args = {"PROG", "\xC3\xBCtput"},
-       .console = kBanner + kIoError, .status = 1,
+       .console = kLoaderBanner + kIoError, .status = 1,
        .errors = lost + "\xC3\xBCtput.ASM': the name would lose its extension\n"},
       // The stem is cut at 75 characters; with ".ASM" that is one more than the file
       // layer keeps, so the file would be created as ".AS".
       {.name = "an output stem too long for its extension", .tool = Tool::Sxload,
-       .given = {{"PROG.ZRC", zrc}}, .args = {"PROG", stem76}, .console = kBanner + kIoError,
+       .given = {{"PROG.ZRC", zrc}}, .args = {"PROG", stem76}, .console = kLoaderBanner + kIoError,
        .status = 1,
        .errors = lost + std::string(75, 'L') + ".ASM': the name would lose its extension\n"},
   };
@@ -229,7 +239,7 @@ TEST(SxloadNames, AnOutputLinkedToTheInputIsRefused) {
   ASSERT_EQ(symlink("PROG.ZRC", (dir.Path() + "/OUT.BAK").c_str()), 0);
   ProgramRun run = RunExecutable(dir, ToolPath(Tool::Sxload), {"PROG", "OUT"}, "400\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(Visible(run.console), Visible(kBanner + kIoError));
+  EXPECT_EQ(Visible(run.console), Visible(kLoaderBanner + kIoError));
   EXPECT_EQ(run.errors, "sxload: cannot create 'OUT.BAK': it is the same file as another the "
                         "run uses\n");
   EXPECT_EQ(run.files, (FileSet{{"PROG.ZRC", "\r\n;000001$"}}));  // nothing created

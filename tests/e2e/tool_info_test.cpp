@@ -10,6 +10,7 @@
 #include "tests/e2e/e2e_case.h"
 #include "tests/support/child_process.h"
 #include "tests/support/program_run.h"
+#include "test_paths.h"
 
 namespace {
 

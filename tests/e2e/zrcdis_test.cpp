@@ -8,6 +8,7 @@
 
 #include "tests/e2e/e2e_case.h"
 #include "tests/support/program_run.h"
+#include "test_paths.h"
 
 namespace {
 

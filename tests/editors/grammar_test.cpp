@@ -14,6 +14,7 @@
 #include "tests/editors/json_value.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shell_command.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shell_command.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shell_command.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -65,8 +65,8 @@ bool IsSourceFile(const fs::path& p) {
 const Module* ModuleOf(const std::string& path, const std::vector<Module>& layers) {
   const Module* found = nullptr;
   for (const Module& m : layers) {
-    if (path.rfind(m.prefix, 0) == 0 && (found == nullptr || m.prefix.size() > found->prefix.size()))
-      found = &m;
+    bool longer = found == nullptr || m.prefix.size() > found->prefix.size();
+    if (path.rfind(m.prefix, 0) == 0 && longer) found = &m;
   }
   return found;
 }
@@ -86,13 +86,24 @@ std::set<std::string> Reachable(const std::string& name, const std::vector<Modul
   return seen;
 }
 
+// The name in a line #include "name" (blanks allowed around "#"); empty otherwise.
+std::string QuotedInclude(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return "";
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
+  size_t open = line.find_first_not_of(" \t", at + 7);
+  if (open == std::string::npos || line[open] != '"') return "";
+  size_t close = line.find('"', open + 1);
+  return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+}
+
 std::vector<std::string> QuotedIncludes(const fs::path& file) {
-  static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::vector<std::string> found;
   std::ifstream in(file);
-  std::smatch match;
   for (std::string line; std::getline(in, line);) {
-    if (std::regex_search(line, match, include)) found.push_back(match[1]);
+    std::string name = QuotedInclude(line);
+    if (!name.empty()) found.push_back(name);
   }
   return found;
 }
@@ -106,7 +117,8 @@ bool HoldsSources(const fs::path& dir) {
 
 // One message for each source folder without a line in the table, and for each include
 // of a module that is not below the including one (or of a file outside every module).
-std::vector<std::string> LayeringViolations(const fs::path& root, const std::vector<Module>& layers) {
+std::vector<std::string> LayeringViolations(const fs::path& root,
+                                            const std::vector<Module>& layers) {
   std::vector<std::string> violations;
   for (const auto& top : fs::directory_iterator(root)) {
     std::string folder = top.path().filename().string();
@@ -169,7 +181,8 @@ TEST(Layering, TheCheckFindsAnUpwardIncludeAndAnUnknownFolder) {
   ScratchDir dir;
   dir.Write("runtime/devices.h", "#include \"compiler/lexer/scanner.h\"\n");
   dir.Write("compiler/lexer/scanner.h", "#include \"runtime/devices.h\"\n");
-  dir.Write("compiler/lexer/scanner.cpp", "#include \"compiler/lexer/scanner.h\"\n#include <vector>\n");
+  dir.Write("compiler/lexer/scanner.cpp",
+            "#include \"compiler/lexer/scanner.h\"\n#include <vector>\n");
   dir.Write("newtool/main.cpp", "#include \"runtime/devices.h\"\n");
   dir.Write("tests/anything_test.cpp", "#include \"newtool/main.h\"\n");
   dir.Write("editors/mervo.vim", "syntax keyword mervoKeyword begin end\n");

@@ -6,7 +6,7 @@
 
 #include "compiler/lexer/literals.h"
 #include "runtime/errors.h"
-#include "tests/driver/source_fixture.h"
+#include "tests/support/source_fixture.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -29,22 +29,23 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-void ExpectLiterals(const std::vector<LiteralCase>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Visible(c.source));
-    SourceRun run = RunSource({.files = {{"MAIN.MRV", c.source}}, .reader = ReadTokensKeepRealLit});
-    EXPECT_EQ(run.status, 0) << Visible(run.console);
-    EXPECT_EQ(run.tokens, c.tokens);
-    EXPECT_EQ(run.errors, c.errors);
-    if (!c.realLit.empty()) {
-      EXPECT_EQ(run.chars, c.realLit + " 00 00 00");
-    }
-    EXPECT_EQ(CountOf(run.console, kTooBig), c.tooBig ? 1u : 0u) << Visible(run.console);
+void PrintTo(const LiteralCase& c, std::ostream* os) { *os << Visible(c.source); }
+
+// Each row of a table of sources is its own case.
+class ScannedLiterals : public testing::TestWithParam<LiteralCase> {};
+TEST_P(ScannedLiterals, AreTheirTokens) {
+  const LiteralCase& c = GetParam();
+  SourceRun run = RunSource({.files = {{"MAIN.MRV", c.source}}, .reader = ReadTokensKeepRealLit});
+  EXPECT_EQ(run.status, 0) << Visible(run.console);
+  EXPECT_EQ(run.tokens, c.tokens);
+  EXPECT_EQ(run.errors, c.errors);
+  if (!c.realLit.empty()) {
+    EXPECT_EQ(run.chars, c.realLit + " 00 00 00");
   }
+  EXPECT_EQ(CountOf(run.console, kTooBig), c.tooBig ? 1u : 0u) << Visible(run.console);
 }
 
-TEST(Literals, DecimalIntegersAreWordsAndStillLeaveTheirReal) {
-  ExpectLiterals({
+const LiteralCase kDecimalIntegersAreWordsAndStillLeaveTheirReal[] = {
       {"32767", {Int(0x7FFF)}, "8E 7F FF 00 00"},
       {"32768", {Int(0x8000)}, "8F 40 00 00 00"},
       {"65535", {Int(0xFFFF)}, "8F 7F FF 80 00"},
@@ -52,22 +53,24 @@ TEST(Literals, DecimalIntegersAreWordsAndStillLeaveTheirReal) {
       {"1__2_", {Int(12)}},
       {"1", {Int(1)}, "80 40 00 00 00"},
       {"0", {Int(0)}, "80 00 00 00 00"},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(DecimalIntegersAreWordsAndStillLeaveTheirReal, ScannedLiterals,
+                         testing::ValuesIn(kDecimalIntegersAreWordsAndStillLeaveTheirReal));
 
 // Above 65535 the word keeps the first digits that fit, plus one, and the literal is
 // reported once.
-TEST(Literals, DecimalIntegersAbove65535AreOutOfRange) {
+std::vector<LiteralCase> DecimalIntegersAbove65535AreOutOfRangeCases() {
   std::string forty = "1" + std::string(39, '0');
-  ExpectLiterals({
+  return {
       {"65536", {Int(0)}, "90 40 00 00 00", {6}},
       {"1234567", {Int(57920)}, "94 4B 5A 1C 00", {6}},
       {forty, {Int(34464)}, "FF 7F FF FF FF", {6}, true},
-  });
+  };
 }
+INSTANTIATE_TEST_SUITE_P(DecimalIntegersAbove65535AreOutOfRange, ScannedLiterals,
+                         testing::ValuesIn(DecimalIntegersAbove65535AreOutOfRangeCases()));
 
-TEST(Literals, RealsAreTruncatedIntoTheTargetFormat) {
-  ExpectLiterals({
+const LiteralCase kRealsAreTruncatedIntoTheTargetFormat[] = {
       {"1.", {Real("80 40 00 00 00")}},
       {"1.0", {Real("80 40 00 00 00")}},
       {"1E0", {Real("80 40 00 00 00")}},
@@ -79,21 +82,21 @@ TEST(Literals, RealsAreTruncatedIntoTheTargetFormat) {
       {"1_2.5_0E_1", {Real("86 7D 00 00 00")}},
       {"1E2 1E+2", {Real("86 64 00 00 00"), Real("86 64 00 00 00")}},
       {"1E-2 1E-+2", {Real("79 51 EB 85 1E"), Real("79 51 EB 85 1E")}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(RealsAreTruncatedIntoTheTargetFormat, ScannedLiterals,
+                         testing::ValuesIn(kRealsAreTruncatedIntoTheTargetFormat));
 
-TEST(Literals, TheExponentNeedsACapitalEAndADigit) {
-  ExpectLiterals({
+const LiteralCase kTheExponentNeedsACapitalEAndADigit[] = {
       {"1e2", {Int(1), Sym(0x3265)}, "80 40 00 00 00"},
       {"1E;", {Real("80 40 00 00 00"), Sym(';')}, "", {31}},
       {"1E+-2", {Real("80 40 00 00 00"), Sym('-'), Int(2)}, "", {31}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(TheExponentNeedsACapitalEAndADigit, ScannedLiterals,
+                         testing::ValuesIn(kTheExponentNeedsACapitalEAndADigit));
 
 // Out of the format's range: zero when too small, the largest positive value when too
 // big; the message is no numbered error.
-TEST(Literals, RealsOutOfTheFormatsRangeSayExponentTooBig) {
-  ExpectLiterals({
+const LiteralCase kRealsOutOfTheFormatsRangeSayExponentTooBig[] = {
       {"1E39", {Real("FF 7F FF FF FF")}, "", {}, true},
       {"1E-39", {Real("80 00 00 00 00")}, "", {}, true},
       // Beyond the host's own range the value is infinite, which is too big too.
@@ -105,20 +108,20 @@ TEST(Literals, RealsOutOfTheFormatsRangeSayExponentTooBig) {
       // would otherwise be -1, and the literal 0.1.
       {"1E65535", {Real("FF 7F FF FF FF")}, "", {}, true},
       {"1E99999", {Real("FF 7F FF FF FF")}, "", {}, true},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(RealsOutOfTheFormatsRangeSayExponentTooBig, ScannedLiterals,
+                         testing::ValuesIn(kRealsOutOfTheFormatsRangeSayExponentTooBig));
 
 // A value that shrinks to zero on the host is the zero real, without a message.
-TEST(Literals, RealsThatShrinkToZeroAreZero) {
-  ExpectLiterals({
+const LiteralCase kRealsThatShrinkToZeroAreZero[] = {
       {"1E-400", {Real("80 00 00 00 00")}},
       {"1E-65535", {Real("80 00 00 00 00")}},
       {"0E99999", {Real("80 00 00 00 00")}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(RealsThatShrinkToZeroAreZero, ScannedLiterals,
+                         testing::ValuesIn(kRealsThatShrinkToZeroAreZero));
 
-TEST(Literals, HexadecimalLiteralsTakeFourSignificantDigits) {
-  ExpectLiterals({
+const LiteralCase kHexadecimalLiteralsTakeFourSignificantDigits[] = {
       {"$FFFF", {Int(0xFFFF)}},
       {"$_f_F", {Int(0xFF)}},
       {"$0001234", {Int(0x1234)}},
@@ -126,18 +129,19 @@ TEST(Literals, HexadecimalLiteralsTakeFourSignificantDigits) {
       {"$123456", {Int(0x3456)}, "", {6, 6}},
       {"$G", {Int(0), Name("G")}, "", {31}},
       {"1.5 $10", {Real("80 60 00 00 00"), Int(0x10)}, "80 60 00 00 00"},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(HexadecimalLiteralsTakeFourSignificantDigits, ScannedLiterals,
+                         testing::ValuesIn(kHexadecimalLiteralsTakeFourSignificantDigits));
 
-TEST(Literals, ACharacterLiteralTakesAnyCharacterAsItStands) {
-  ExpectLiterals({
+const LiteralCase kACharacterLiteralTakesAnyCharacterAsItStands[] = {
       {"^A", {Int(65)}},
       {"^^", {Int(94)}},
       {"^ ", {Int(32)}},
       {"^\\1", {Int(92), Int(1)}},
       {"^\xFF", {Int(0xFF)}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(ACharacterLiteralTakesAnyCharacterAsItStands, ScannedLiterals,
+                         testing::ValuesIn(kACharacterLiteralTakesAnyCharacterAsItStands));
 
 std::string RealLitFive() { return RealLitText().substr(0, 14); }
 

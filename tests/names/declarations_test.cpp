@@ -12,8 +12,9 @@
 #include "compiler/names/blocks.h"
 #include "compiler/names/declarations.h"
 #include "compiler/names/symbol_table.h"
-#include "tests/expressions/compile_fixture.h"
+#include "tests/support/compile_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -23,21 +24,6 @@ struct Entry {
   int value;  // ANY: not checked
 };
 constexpr int ANY = -1;
-
-struct Reported {
-  std::string replay;
-  int number;
-  std::string message;
-};
-
-std::string Transcript(const std::vector<Reported>& reports) {
-  std::string text;
-  for (const Reported& r : reports) {
-    text += r.replay + "\r\n\x07\r\n***** ERROR NO. " + std::to_string(r.number) + " *****\r\n" +
-            r.message + "\r\nATTEMPT TO CONTINUE (Y/N)? Y\r\n";
-  }
-  return text;
-}
 
 struct DeclarationCase {
   std::string name;
@@ -89,9 +75,26 @@ std::string RealDefines(int count) {
   return text + ";";
 }
 
-TEST(Declarations, EntriesAndErrors) {
+void PrintTo(const DeclarationCase& c, std::ostream* os) { *os << c.name; }
+
+class Declared : public testing::TestWithParam<DeclarationCase> {};
+TEST_P(Declared, EntriesAndErrors) {
+  const DeclarationCase& c = GetParam();
+  CompileResult r = RunDeclarations(c.source);
+  EXPECT_EQ(Visible(r.console), Visible(TranscriptOf(c.errors)));
+  for (const Entry& e : c.entries) ExpectEntry(e);
+  if (c.frameSize != ANY) {
+    EXPECT_EQ(FrameSize, c.frameSize);
+  }
+  if (c.errors.empty()) {
+    EXPECT_EQ(r.tokenClass, TC_SYMBOL);
+    EXPECT_EQ(r.token, TK_EOF) << "every declaration ends after its semicolon";
+  }
+}
+
+std::vector<DeclarationCase> DeclarationCases() {
   const std::string reals101 = RealDefines(101);
-  const std::vector<DeclarationCase> cases = {
+  return {
       {.name = "variables with and without commas",
        .source = "int A B; real R, S; addr P; char Q;",
        .entries = {{"A", SK_INT_VAR, 5}, {"B", SK_INT_VAR, 7}, {"R", SK_REAL_VAR, 9},
@@ -137,20 +140,8 @@ TEST(Declarations, EntriesAndErrors) {
                    {"R101", SK_REAL_CONST, 99}},
        .errors = {{RingTail(reals101), 2, "TOO MANY REAL CONSTANT NAMES"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CompileResult r = RunDeclarations(c.source);
-    EXPECT_EQ(Visible(r.console), Visible(Transcript(c.errors)));
-    for (const Entry& e : c.entries) ExpectEntry(e);
-    if (c.frameSize != ANY) {
-      EXPECT_EQ(FrameSize, c.frameSize);
-    }
-    if (c.errors.empty()) {
-      EXPECT_EQ(r.tokenClass, TC_SYMBOL);
-      EXPECT_EQ(r.token, TK_EOF) << "every declaration ends after its semicolon";
-    }
-  }
 }
+INSTANTIATE_TEST_SUITE_P(Declarations, Declared, testing::ValuesIn(DeclarationCases()));
 
 // 0.5 is 7F 40 00 00 00; its negation 7E 80 00 00 00. A named real constant as the
 // value takes a slot of its own.

@@ -14,6 +14,7 @@
 #include "tests/support/program_run.h"
 #include "tests/zrcdis/zrcdis_run.h"
 #include "zrc/zrc_file.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "zrcrun/options.h"
 #include "zrcrun/services.h"
 #include "zrcrun/zrcrun_main.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "tests/support/program_run.h"
 #include "tests/zrcrun/zrcrun_fixture.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "tests/support/program_run.h"
 #include "zrcrun/services.h"
 #include "zrcrun/zrcrun_main.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // The in-process run behind the emitter and writer cases: the state that the compiler's
 // body sets before its first block, a ZRC file in a scratch directory, and the checks.
-#include "tests/codegen/emit_run.h"
+#include "tests/support/emit_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The in-process fixture shared by the symbol-table and expression tests.
-#include "tests/expressions/compile_fixture.h"
+#include "tests/support/compile_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -137,22 +137,10 @@ const std::map<uint16_t, std::string> MESSAGES = {
 }  // namespace
 
 std::string ErrorTranscript(const std::vector<ExpectedError>& errors) {
-  std::string text;
-  for (const ExpectedError& e : errors) {
-    text += e.replay + "\r\n\x07\r\n***** ERROR NO. " + std::to_string(e.number) + " *****\r\n";
-    text += MESSAGES.at(e.number) + "\r\nATTEMPT TO CONTINUE (Y/N)? Y\r\n";
-  }
-  return text;
-}
-
-std::string RingTail(const std::string& text) {
-  return text.size() <= 255 ? text : text.substr(text.size() - 255);
-}
-
-std::string Repeat(const std::string& text, int n, const std::string& separator) {
-  std::string joined;
-  for (int i = 0; i < n; ++i) joined += (i > 0 ? separator : "") + text;
-  return joined;
+  std::vector<Reported> reports;
+  for (const ExpectedError& e : errors)
+    reports.push_back({e.replay, e.number, MESSAGES.at(e.number)});
+  return TranscriptOf(reports);
 }
 
 void ExpectPiece(const PieceCase& c, CompileSetup setup) {

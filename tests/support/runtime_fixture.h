@@ -15,6 +15,3 @@ ProgramRun RunPiece(const ScratchDir& dir, const std::function<void()>& piece,
 // Reads the device until it has returned 0x1A `ends` times, appending every character
 // (the 0x1A included) to `into`.
 void ReadUntilEnd(uint16_t dev, std::string& into, int ends = 1);
-
-// The report of runtime error n as the console shows it.
-std::string ErrorReport(const std::string& numberAndMessage);

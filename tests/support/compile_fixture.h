@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/transcripts.h"
 #include "tests/support/zrc_text.h"
 
 struct Declared {
@@ -48,11 +49,9 @@ struct ExpectedError {
   std::string replay;  // the source characters read when the error is reported
   uint16_t number;
 };
-// The console transcript of errors reported without option L and answered "Y".
+// The console transcript of errors reported without option L and answered "Y", each
+// with the message of its number.
 std::string ErrorTranscript(const std::vector<ExpectedError>& errors);
-
-// The ring buffer keeps the last 255 characters read.
-std::string RingTail(const std::string& text);
 
 // Makes the text the scanner's current name: NameBuf padded with blanks, and NameHash.
 void SetCurrentName(const std::string& name);
@@ -76,6 +75,3 @@ constexpr uint16_t NOT_CHECKED = 0xFFFF;
 void ExpectPiece(const PieceCase& c, CompileSetup setup);
 inline std::string CaseName(const PieceCase& c) { return c.name; }
 inline void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
-
-// The text repeated n times, joined by the separator.
-std::string Repeat(const std::string& text, int n, const std::string& separator = "");

@@ -1,6 +1,6 @@
 // Runs the source input and the scanner in-process on the files of a scratch
 // directory, as the compiler opens and binds its source.
-#include "tests/driver/source_fixture.h"
+#include "tests/support/source_fixture.h"
 
 #include <cstdio>
 

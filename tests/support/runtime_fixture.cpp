@@ -1,5 +1,5 @@
 // The in-process runner for the runtime tests.
-#include "tests/runtime/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
 
 #include "runtime/devices.h"
 
@@ -26,8 +26,4 @@ void ReadUntilEnd(uint16_t dev, std::string& into, int ends) {
     into += static_cast<char>(c);
     if (c == CH_EOF) --ends;
   }
-}
-
-std::string ErrorReport(const std::string& numberAndMessage) {
-  return "\x07\r\nERROR " + numberAndMessage + "\r\n";
 }
