@@ -180,13 +180,13 @@ uint16_t Combine(uint8_t op, uint16_t a, uint16_t b) {
     case GT: return Signed(a) > Signed(b) ? 0xFFFF : 0;
     case LE: return Signed(a) <= Signed(b) ? 0xFFFF : 0;
     case LT: return Signed(a) < Signed(b) ? 0xFFFF : 0;
-    case OR: return a | b;
-    case AND: return a & b;
-    case XOR: return a ^ b;
+    case OR: return static_cast<uint16_t>(a | b);
+    case AND: return static_cast<uint16_t>(a & b);
+    case XOR: return static_cast<uint16_t>(a ^ b);
     case IDXA: return Wrap(a + 2u * b);
     case FIDXA: return Wrap(a + 5u * b);
-    case SHL: return (b & 0xFF) >= 16 ? 0 : Wrap(uint32_t{a} << (b & 0xFF));
-    default: return (b & 0xFF) >= 16 ? 0 : static_cast<uint16_t>(a >> (b & 0xFF));  // SHR
+    case SHL: return (b & 0xFF) >= 16 ? uint16_t{0} : Wrap(uint32_t{a} << (b & 0xFF));
+    default: return (b & 0xFF) >= 16 ? uint16_t{0} : static_cast<uint16_t>(a >> (b & 0xFF));  // SHR
   }
 }
 
