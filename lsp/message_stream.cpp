@@ -113,22 +113,27 @@ bool MessageReader::Resynchronise() {
   }
 }
 
-// Reads a header block; false with the reason when it is unusable (it is then passed
-// over), or with an empty reason at the end of input.
+// Reads a header block; false with the reason when it is unusable, or with an empty
+// reason at the end of input. After an unusable one the search for the next header
+// starts one byte on.
 bool MessageReader::ReadHeader(size_t& length, std::string& problem) {
   size_t searched = 0;
   while (true) {
     std::string_view rest(pending_.data() + start_, Available());
     size_t end = rest.find(HEADER_END, searched);
-    if (end != std::string_view::npos) {
-      bool good = ParseHeader(rest.substr(0, end), length, problem);
-      Consume(end + HEADER_END.size());
-      return good;
-    }
-    if (Available() > MAX_HEADER_BYTES) {
+    if ((end != std::string_view::npos ? end : Available()) > MAX_HEADER_BYTES) {
       problem = "header too long";
       Consume(1);
       return false;
+    }
+    if (end != std::string_view::npos) {
+      if (!ParseHeader(rest.substr(0, end), length, problem)) {
+        // The next header may hide inside this one (after stray bytes): look from here.
+        Consume(1);
+        return false;
+      }
+      Consume(end + HEADER_END.size());
+      return true;
     }
     searched = Available() < HEADER_END.size() ? 0 : Available() - HEADER_END.size() + 1;
     if (!Fill()) return false;
