@@ -3,6 +3,8 @@
 // of JSON answers, and runs of the server in-process and as the real program.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -52,3 +54,9 @@ ServerRun RunInProcess(const std::vector<Step>& steps, lsp::Analyzer& analyzer,
 
 // Checks a run against the expected messages, one by one, naming the first difference.
 void ExpectMessages(const ServerRun& run, const std::vector<json>& expected);
+
+// Names the rows of a parameterised table by their name member.
+template <class Row>
+std::string RowName(const testing::TestParamInfo<Row>& row) {
+  return std::string(row.param.name);
+}

@@ -21,6 +21,6 @@ void RunSequenceCase(const SequenceCase& c) {
   EXPECT_EQ(run.status, c.status);
 }
 
-std::string CaseName(const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; }
+std::string CaseName(const testing::TestParamInfo<SequenceCase>& info) { return RowName(info); }
 
 void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
