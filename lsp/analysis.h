@@ -2,7 +2,7 @@
 // document from memory tells the server. The server holds the documents and speaks the
 // protocol; an Analyzer compiles and reports names, uses, scopes and errors.
 //
-// What the compiler side must do, and when (it is fed by hooks that the compiler calls
+// What the compiler side must do, and when (it is fed by calls that the compiler makes
 // as it declares names, resolves them, switches files and reports errors):
 //
 // - Analyze compiles main.text as the compiler compiles a source file, from memory, with

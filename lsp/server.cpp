@@ -41,6 +41,26 @@ bool NestedTooDeeply(std::string_view body) {
 
 bool IsValidId(const json& id) { return id.is_string() || id.is_number_integer(); }
 
+bool IsResponse(const json& message) {
+  return !message.contains("method") && message.contains("id") &&
+         (message.contains("result") || message.contains("error"));
+}
+
+// What is wrong with the members of a request or notification, or "".
+std::string MemberProblem(const json& message) {
+  auto version = message.find("jsonrpc");
+  if (version == message.end() || *version != "2.0") return "'jsonrpc' must be \"2.0\"";
+  auto method = message.find("method");
+  if (method == message.end()) return "'method' is missing";
+  if (!method->is_string()) return "'method' must be a string";
+  auto id = message.find("id");
+  if (id != message.end() && !IsValidId(*id)) return "'id' must be an integer or a string";
+  auto params = message.find("params");
+  if (params != message.end() && !params->is_object() && !params->is_array())
+    return "'params' must be an object or an array";
+  return "";
+}
+
 json Capabilities() {
   return {{"positionEncoding", "utf-16"},
           {"textDocumentSync",
@@ -98,40 +118,28 @@ void Server::RejectHeader(std::string_view problem) {
 bool Server::Handle(std::string_view body) {
   if (NestedTooDeeply(body)) {
     RespondError(nullptr, INVALID_REQUEST, "message nested too deeply");
-    return out_.good();
-  }
-  json message = json::parse(body.begin(), body.end(), nullptr, false);
-  if (message.is_discarded()) {
-    RespondError(nullptr, PARSE_ERROR, "the message is no JSON text");
-  } else if (!message.is_object()) {
-    RespondError(nullptr, INVALID_REQUEST, "a message is a JSON object");
   } else {
-    auto id = message.find("id");
-    bool hasId = id != message.end();
-    json answerId = hasId && IsValidId(*id) ? *id : json(nullptr);
-    auto version = message.find("jsonrpc");
-    auto method = message.find("method");
-    auto params = message.find("params");
-    if (version == message.end() || *version != "2.0") {
-      RespondError(answerId, INVALID_REQUEST, "'jsonrpc' must be \"2.0\"");
-    } else if (method == message.end()) {
-      // A response from the client: the server sends no requests, so nothing waits for it.
-      if (!hasId || !(message.contains("result") || message.contains("error")))
-        RespondError(answerId, INVALID_REQUEST, "'method' is missing");
-    } else if (!method->is_string()) {
-      RespondError(answerId, INVALID_REQUEST, "'method' must be a string");
-    } else if (hasId && !IsValidId(*id)) {
-      RespondError(nullptr, INVALID_REQUEST, "'id' must be an integer or a string");
-    } else if (params != message.end() && !params->is_object() && !params->is_array()) {
-      RespondError(answerId, INVALID_REQUEST, "'params' must be an object or an array");
-    } else {
-      json given = params == message.end() ? json(nullptr) : *params;
-      const std::string& name = method->get_ref<const std::string&>();
-      if (hasId) HandleRequest(*id, name, given);
-      else HandleNotification(name, given);
-    }
+    json message = json::parse(body.begin(), body.end(), nullptr, false);
+    if (message.is_discarded()) RespondError(nullptr, PARSE_ERROR, "the message is no JSON text");
+    else if (!message.is_object()) RespondError(nullptr, INVALID_REQUEST, "a message is a JSON object");
+    else HandleMessage(message);
   }
   return !exit_ && out_.good();
+}
+
+// A request or a notification; a response from the client is passed over, since the
+// server sends no requests that would wait for one.
+void Server::HandleMessage(const json& message) {
+  if (IsResponse(message)) return;
+  auto id = message.find("id");
+  bool hasId = id != message.end();
+  std::string problem = MemberProblem(message);
+  if (!problem.empty())
+    return RespondError(hasId && IsValidId(*id) ? *id : json(nullptr), INVALID_REQUEST, problem);
+  const std::string& method = message.at("method").get_ref<const std::string&>();
+  json params = message.value("params", json(nullptr));
+  if (hasId) HandleRequest(*id, method, params);
+  else HandleNotification(method, params);
 }
 
 void Server::HandleRequest(const json& id, const std::string& method, const json& params) {
