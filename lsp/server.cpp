@@ -122,9 +122,18 @@ bool Server::Handle(std::string_view body) {
     json message = json::parse(body.begin(), body.end(), nullptr, false);
     if (message.is_discarded()) RespondError(nullptr, PARSE_ERROR, "the message is no JSON text");
     else if (!message.is_object()) RespondError(nullptr, INVALID_REQUEST, "a message is a JSON object");
-    else HandleMessage(message);
+    else HandleFailSafe(message);
   }
   return !exit_ && out_.good();
+}
+
+// Whatever fails in handling a message (memory, say) is answered, and the next one read.
+void Server::HandleFailSafe(const json& message) {
+  try {
+    HandleMessage(message);
+  } catch (const std::exception& failure) {
+    RespondError(nullptr, INTERNAL_ERROR, std::string("the message could not be handled: ") + failure.what());
+  }
 }
 
 // A request or a notification; a response from the client is passed over, since the

@@ -50,6 +50,7 @@ class Server {
   void Notify(const char* method, json params);
   void LogWarning(const std::string& text);
 
+  void HandleFailSafe(const json& message);
   void HandleMessage(const json& message);
   void HandleRequest(const json& id, const std::string& method, const json& params);
   void HandleNotification(const std::string& method, const json& params);

@@ -129,8 +129,11 @@ AnalysisResult FakeAnalyzer::Analyze(const SourceText& main, SourceReader& reade
     const SourceText* found = reader.ReadInclude(include.at("name").get<std::string>());
     read.push_back(found ? std::optional<std::string>(found->text) : std::nullopt);
   }
-  for (const json* entry : candidates)
-    if (IncludesAre(*entry, read)) return ResultOf(*entry);
+  for (const json* entry : candidates) {
+    if (!IncludesAre(*entry, read)) continue;
+    if (entry->contains("throw")) throw std::runtime_error(entry->at("throw").get<std::string>());
+    return ResultOf(*entry);
+  }
   AnalysisResult mismatch;
   mismatch.diagnostics.push_back({{0, {}}, Severity::ERROR, 0, "no script for these include texts"});
   return mismatch;

@@ -12,6 +12,7 @@
 //           "references": [{"at": L, "declaration": d}],
 //           "events": [["declare", f, l, c, d, slot], ["release", f, l, c, mark],
 //                      ["read", f, l, c]]}]
+// An entry with "throw": M makes the analysis throw an exception with that message,
 // with a location L = [file, line, first column, column past the end]. The file numbers
 // are the reader's: 0 the main document, 1 the first include file that was found, ...
 // Entries for one text list the same include names; the first whose include texts are
