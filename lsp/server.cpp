@@ -304,12 +304,6 @@ const Program* Server::ProgramOf(const std::string& uri) const {
   return nullptr;
 }
 
-bool Server::ReadByAnotherProgram(const std::string& uri) const {
-  for (const auto& [main, program] : programs_)
-    if (main != uri && program.Reads(uri)) return true;
-  return false;
-}
-
 // Compiles the main documents again (a closed one is dropped); touched gains the files
 // they read now and before.
 void Server::Recompile(const std::vector<std::string>& mains, std::vector<std::string>& touched) {
@@ -327,20 +321,30 @@ void Server::Recompile(const std::vector<std::string>& mains, std::vector<std::s
   }
 }
 
-// A main document that another program reads has become one of its include files; an
-// open document that no program reads is a main document of its own.
+// A main document that another program reads has become one of its include files
+// (unless each reads the other); an open document that no program reads is a main
+// document of its own, which may in turn read one that was alone too.
 void Server::Settle(std::vector<std::string>& touched) {
+  DemoteIncluded(touched);
+  std::vector<std::string> alone;
+  for (const auto& [uri, document] : documents_.All())
+    if (ProgramOf(uri) == nullptr) alone.push_back(uri);
+  Recompile(alone, touched);
+  DemoteIncluded(touched);
+}
+
+void Server::DemoteIncluded(std::vector<std::string>& touched) {
   std::vector<std::string> included;
   for (const auto& [main, program] : programs_)
-    if (ReadByAnotherProgram(main)) included.push_back(main);
+    for (const auto& [other, reader] : programs_)
+      if (other != main && reader.Reads(main) && !program.Reads(other)) {
+        included.push_back(main);
+        break;
+      }
   for (const std::string& main : included) {
     AddFiles(programs_.at(main), touched);
     programs_.erase(main);
   }
-  std::vector<std::string> alone;
-  for (const auto& [uri, document] : documents_.All())
-    if (programs_.count(uri) == 0 && ProgramOf(uri) == nullptr) alone.push_back(uri);
-  Recompile(alone, touched);
 }
 
 // After a change of the document: the programs that read it are compiled again, or the

@@ -70,9 +70,9 @@ class Server {
 
   // Documents and programs.
   const Program* ProgramOf(const std::string& uri) const;
-  bool ReadByAnotherProgram(const std::string& uri) const;
   void Recompile(const std::vector<std::string>& mains, std::vector<std::string>& touched);
   void Settle(std::vector<std::string>& touched);
+  void DemoteIncluded(std::vector<std::string>& touched);
   void Refresh(const std::string& uri, bool always);
   void Publish(const std::vector<std::string>& uris, const std::vector<std::string>& always);
   json DiagnosticsFor(const std::string& uri) const;

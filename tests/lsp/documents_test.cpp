@@ -46,6 +46,12 @@ const std::string SIZE_10 = R"({"diagnostics": [{"at": [0, 2, 10, 14], "number":
                                 "message": "UNDECLARED NAME"}]})";
 const json SIZE_UNDECLARED = DiagnosticError(Range(2, 10, 2, 14), 10, "UNDECLARED NAME");
 
+json ReadingB(const std::string& main) {
+  json entry = Entry(main);
+  entry["includes"] = {{{"name", "B.MRV"}, {"text", "define Size = Max;\n"}}};
+  return entry;
+}
+
 class Diagnostics : public testing::TestWithParam<SequenceCase> {};
 TEST_P(Diagnostics, ArePublished) { RunSequenceCase(GetParam()); }
 
@@ -150,6 +156,23 @@ INSTANTIATE_TEST_SUITE_P(
                      .expected = StartedAnswers({Published("DEFS.MRV", {MAX_42}, 1),
                                                  Published("MAIN.MRV", json::array(), 1),
                                                  Published("DEFS.MRV", json::array(), 1)})},
+        // M includes A, which includes B; when M closes, A is a program again and B is
+        // part of it: B alone (error 42) is never published.
+        SequenceCase{.name = "IncludeFilesLeftAloneAreOneProgramAgain",
+                     .script = {Entry("define Size = Max;\n", ERROR_42), ReadingB("define Max = 10;\ninclude B;\n"),
+                                [] {
+                                  json entry = Entry("include A;\nbegin end\n");
+                                  entry["includes"] = {{{"name", "A.MRV"}, {"text", "define Max = 10;\ninclude B;\n"}},
+                                                       {{"name", "B.MRV"}, {"text", "define Size = Max;\n"}}};
+                                  return entry;
+                                }()},
+                     .steps = Started({Send(Open("B.MRV", "define Size = Max;\n")),
+                                       Send(Open("A.MRV", "define Max = 10;\ninclude B;\n")),
+                                       Send(Open("M.MRV", "include A;\nbegin end\n")), Send(Close("M.MRV")),
+                                       Send(Hover(1, "B.MRV", 0, 0))}),
+                     .expected = StartedAnswers({Published("B.MRV", {MAX_42}, 1), Published("A.MRV", json::array(), 1),
+                                                 Published("B.MRV", json::array(), 1),
+                                                 Published("M.MRV", json::array(), 1), Result(1, nullptr)})},
         SequenceCase{.name = "ANameOnDiskIsMatchedWithoutRegardToCase",
                      .script = {ReadingDefs(USES_Y, "int X, Y;\n"), ReadingDefs(USES_Y, nullptr, ERROR_10)},
                      .disk = {{"defs.mrv", "int X, Y;\n"}},
