@@ -1,0 +1,190 @@
+// Open documents and the lookup of include files among them and on disk.
+#include "lsp/document_store.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace lsp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// No source file is anywhere near this size; a larger one is not read.
+constexpr std::uintmax_t MAX_FILE_BYTES = 16u << 20;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> PercentDecoded(std::string_view text) {
+  std::string decoded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      decoded += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+std::string Normalised(const std::string& path) { return fs::path(path).lexically_normal(); }
+
+// The host name of an include name, as the tools form it: "\" becomes "/", and blanks at
+// the end and right before the first "." of the last part are dropped.
+std::string HostName(std::string_view name) {
+  std::string host(name);
+  for (char& c : host)
+    if (c == '\\') c = '/';
+  while (!host.empty() && host.back() == ' ') host.pop_back();
+  size_t partStart = host.rfind('/') + 1;  // 0 when there is no "/"
+  size_t dot = host.find('.', partStart);
+  if (dot != std::string::npos) {
+    size_t blanks = dot;
+    while (blanks > partStart && host[blanks - 1] == ' ') --blanks;
+    host.erase(blanks, dot - blanks);
+  }
+  return host;
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* stream = opendir(dir.c_str());
+  if (stream == nullptr) return names;
+  while (const dirent* entry = readdir(stream)) names.push_back(entry->d_name);
+  closedir(stream);
+  return names;
+}
+
+// The exact name if it is among the candidates, else the first in byte order that
+// equals it ignoring ASCII case.
+std::optional<std::string> MatchName(const std::vector<std::string>& candidates,
+                                     const std::string& part) {
+  std::optional<std::string> best;
+  for (const std::string& name : candidates) {
+    if (name == part) return name;
+    if (SameIgnoringCase(name, part) && (!best || name < *best)) best = name;
+  }
+  return best;
+}
+
+// A regular file's bytes; only such files are sources.
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > MAX_FILE_BYTES)
+    return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
+}
+
+}  // namespace
+
+std::optional<std::string> UriToPath(std::string_view uri) {
+  if (!StartsWithIgnoringCase(uri, "file://")) return std::nullopt;
+  std::string_view rest = uri.substr(7);
+  size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  std::string_view authority = rest.substr(0, slash);
+  if (!authority.empty() && !SameIgnoringCase(authority, "localhost")) return std::nullopt;
+  std::optional<std::string> path = PercentDecoded(rest.substr(slash));
+  if (!path || path->find('\0') != std::string::npos) return std::nullopt;
+  return Normalised(*path);
+}
+
+std::string PathToUri(std::string_view path) {
+  static const char* const HEX = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (char c : path) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("-._~/", c) != nullptr) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += HEX[byte >> 4];
+      uri += HEX[byte & 15];
+    }
+  }
+  return uri;
+}
+
+Document& DocumentStore::Open(const std::string& uri, int64_t version, std::string text) {
+  Document& document = documents_[uri];
+  document = {uri, UriToPath(uri), version, std::move(text)};
+  return document;
+}
+
+void DocumentStore::Close(const std::string& uri) { documents_.erase(uri); }
+
+Document* DocumentStore::Find(const std::string& uri) {
+  auto found = documents_.find(uri);
+  return found == documents_.end() ? nullptr : &found->second;
+}
+
+const Document* DocumentStore::OpenBufferAt(const std::string& path) const {
+  for (const auto& [uri, document] : documents_)
+    if (document.path == path) return &document;
+  return nullptr;
+}
+
+std::optional<FoundFile> DocumentStore::FindInclude(const std::string& dir,
+                                                    std::string_view name) const {
+  std::string host = HostName(name);
+  if (host.empty()) return std::nullopt;
+  fs::path wanted = fs::path(host).is_absolute() ? fs::path(host) : fs::path(dir) / host;
+  wanted = wanted.lexically_normal();
+  std::string part = wanted.filename();
+  std::string parent = wanted.parent_path();
+  std::vector<std::string> candidates = DirectoryEntries(parent);
+  for (const auto& [uri, document] : documents_)
+    if (document.path && fs::path(*document.path).parent_path() == parent)
+      candidates.push_back(fs::path(*document.path).filename());
+  std::optional<std::string> match = MatchName(candidates, part);
+  if (!match) return std::nullopt;
+  std::string path = (fs::path(parent) / *match).string();
+  if (const Document* buffer = OpenBufferAt(path)) return FoundFile{buffer->uri, buffer->text};
+  std::optional<std::string> text = ReadRegularFile(path);
+  if (!text) return std::nullopt;
+  return FoundFile{PathToUri(path), std::move(*text)};
+}
+
+std::string IncludeDirectory(const Document& document) {
+  if (document.path) return fs::path(*document.path).parent_path();
+  std::error_code error;
+  return fs::current_path(error);
+}
+
+}  // namespace lsp

@@ -1,0 +1,53 @@
+// The open documents, by URI, and the file-name rules by which the compiler finds an
+// include file: the name as the tools map it to a host name, matched in the directory
+// of the main document, the exact name first and else the one entry equal to it
+// ignoring ASCII case. An open buffer holds the newest text of its file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lsp {
+
+// A file: URI's path (percent-decoded), or nothing for another kind of URI.
+std::optional<std::string> UriToPath(std::string_view uri);
+std::string PathToUri(std::string_view path);
+
+struct Document {
+  std::string uri;
+  std::optional<std::string> path;  // normalised
+  int64_t version = 0;
+  std::string text;  // stored form
+};
+
+// A file found for an include name: its URI, and its text.
+struct FoundFile {
+  std::string uri;
+  std::string text;
+};
+
+class DocumentStore {
+ public:
+  Document& Open(const std::string& uri, int64_t version, std::string text);
+  void Close(const std::string& uri);
+  Document* Find(const std::string& uri);
+  const std::map<std::string, Document>& All() const { return documents_; }
+
+  // The file that an include name designates for a main document in directory dir:
+  // its open buffer, else its text on disk; nothing when it cannot be opened.
+  std::optional<FoundFile> FindInclude(const std::string& dir, std::string_view name) const;
+
+ private:
+  std::map<std::string, Document> documents_;
+  const Document* OpenBufferAt(const std::string& path) const;
+};
+
+// The directory against which a document's include names are read: its own directory,
+// or the working directory for a document that is no file.
+std::string IncludeDirectory(const Document& document);
+
+}  // namespace lsp

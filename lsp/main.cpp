@@ -1,0 +1,38 @@
+// The language server program: MERVO's diagnostics, outline, hover, definition and
+// completion for any editor, over standard input and output.
+#include <cstdio>
+#include <cstring>
+
+#include "lsp/server.h"
+#include "runtime/tool_info.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: mervo-lsp [--stdio]\n"
+    "       mervo-lsp --help | -h | --version\n"
+    "\n"
+    "The MERVO language server. An editor starts it and speaks the Language Server\n"
+    "Protocol with it on standard input and output: errors as you type, outline,\n"
+    "hover, go to definition and completion for MERVO source files. Include files\n"
+    "are read from the editor's open buffers first, then from the directory of the\n"
+    "main document.\n"
+    "\n"
+    "  --stdio    talk on standard input and output (the only way; accepted for\n"
+    "             editors that pass it)\n"
+    "\n"
+    "Setup for Neovim, VS Code and Emacs: docs/tools.md, \"Editor integration\".\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = AnswerInfoRequest(argc, argv, ToolInfo{"mervo-lsp", USAGE});
+  if (status != INFO_NOT_ASKED) return status;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--stdio") == 0) continue;
+    std::fprintf(stderr, "mervo-lsp: unknown argument '%s'\nusage: mervo-lsp [--stdio]\n", argv[i]);
+    return 1;
+  }
+  std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
+  return lsp::RunServerOnStandardStreams(*analyzer);
+}

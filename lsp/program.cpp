@@ -1,0 +1,63 @@
+// Compiling a main document through the analyzer, with the reader that numbers the
+// files it hands out.
+#include "lsp/program.h"
+
+#include <exception>
+
+namespace lsp {
+
+namespace {
+
+class ProgramReader : public SourceReader {
+ public:
+  ProgramReader(const DocumentStore& store, std::string dir, std::deque<SourceText>& files)
+      : store_(store), dir_(std::move(dir)), files_(files) {}
+
+  const SourceText* ReadInclude(std::string_view name) override {
+    std::optional<FoundFile> found = store_.FindInclude(dir_, name);
+    if (!found) return nullptr;
+    auto number = static_cast<uint32_t>(files_.size());
+    return &files_.emplace_back(SourceText{number, std::move(found->uri), std::move(found->text)});
+  }
+
+ private:
+  const DocumentStore& store_;
+  std::string dir_;
+  std::deque<SourceText>& files_;
+};
+
+}  // namespace
+
+bool Program::Reads(const std::string& uri) const { return LastFileOf(uri) >= 0; }
+
+std::vector<bool> Program::FilesOf(const std::string& uri) const {
+  std::vector<bool> of(files.size());
+  for (size_t i = 0; i < files.size(); ++i) of[i] = files[i].uri == uri;
+  return of;
+}
+
+int Program::LastFileOf(const std::string& uri) const {
+  for (size_t i = files.size(); i-- > 0;)
+    if (files[i].uri == uri) return static_cast<int>(i);
+  return -1;
+}
+
+const SourceText* Program::FileOf(uint32_t file) const {
+  return file < files.size() ? &files[file] : nullptr;
+}
+
+Program CompileProgram(const Document& main, const DocumentStore& store, Analyzer& analyzer) {
+  Program program;
+  program.files.push_back(SourceText{0, main.uri, main.text});
+  ProgramReader reader(store, IncludeDirectory(main), program.files);
+  try {
+    program.result = analyzer.Analyze(program.files.front(), reader);
+  } catch (const std::exception& failure) {
+    program.result = {};
+    program.result.diagnostics.push_back(
+        {{}, Severity::FATAL, 0, std::string("analysis failed: ") + failure.what()});
+  }
+  return program;
+}
+
+}  // namespace lsp

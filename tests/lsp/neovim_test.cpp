@@ -1,0 +1,88 @@
+// A real client: Neovim in headless mode starts the server for a .mrv buffer through
+// its built-in LSP client, and the test reads what the editor itself shows: the
+// diagnostics of the buffer and where a definition jump lands.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/lsp/messages.h"
+#include "tests/lsp/server_process.h"
+
+namespace {
+
+// An error in the main file, and a name whose declaration is in the include file.
+const std::string PROG = "include DEFS;\nbegin\n  X:= 1\n  Y:= 2\nend\n";
+const std::string DEFS = "int X, Y;\n";
+// What the compiler reports for it, as the fake analysis gives it.
+const std::string SCRIPT = R"([{"text": "include DEFS;\nbegin\n  X:= 1\n  Y:= 2\nend\n",
+  "includes": [{"name": "DEFS.MRV", "text": "int X, Y;\n"}],
+  "diagnostics": [{"at": [0, 3, 2, 3], "number": 41, "message": "\";\" EXPECTED BUT NOT FOUND"}],
+  "declarations": [{"name": "X", "kind": 3, "value": 5, "at": [1, 0, 4, 5]},
+                   {"name": "Y", "kind": 3, "value": 7, "at": [1, 0, 7, 8]}],
+  "references": [{"at": [0, 2, 2, 3], "declaration": 0}, {"at": [0, 3, 2, 3], "declaration": 1}]}])";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs Neovim on PROG.mrv with the server command and returns what it wrote.
+json RunEditor(const ScratchDir& dir, const std::vector<std::string>& server) {
+  std::optional<std::string> nvim = FindProgram("nvim");
+  std::string result = dir.Path() + "/result.json";
+  std::map<std::string, std::string> environment = {
+      {"MERVO_LSP_FILE", dir.Path() + "/PROG.mrv"},
+      {"MERVO_LSP_COMMAND", json(server).dump()},
+      {"MERVO_LSP_JUMP", "3,2"},
+      {"MERVO_LSP_RESULT", result},
+      {"HOME", dir.Path()},
+      {"XDG_CONFIG_HOME", dir.Path() + "/config"},
+      {"XDG_DATA_HOME", dir.Path() + "/data"},
+      {"XDG_STATE_HOME", dir.Path() + "/state"},
+      {"XDG_CACHE_HOME", dir.Path() + "/cache"}};
+  ChildProcess editor({*nvim, "--headless", "--clean", "-n", "-i", "NONE", "-c",
+                       "luafile " TESTS_LSP_DIR "/neovim_client.lua"},
+                      dir.Path(), environment);
+  editor.CloseInput();
+  int status = editor.Wait(60);
+  EXPECT_EQ(status, 0) << "Neovim did not end by itself";
+  std::string text = ReadText(result);
+  return text.empty() ? json::object() : json::parse(text);
+}
+
+void ExpectTheEditorShowsTheErrorAndJumps(const std::vector<std::string>& server) {
+  ScratchDir dir;
+  dir.WriteAll({{"PROG.mrv", PROG}, {"DEFS.MRV", DEFS}});
+  json shown = RunEditor(dir, server);
+  ASSERT_FALSE(shown.contains("error")) << shown["error"];
+  json expected = {
+      {"diagnostics",
+       {{{"lnum", 3}, {"col", 2}, {"end_lnum", 3}, {"end_col", 3}, {"severity", 1},
+         {"message", "\";\" EXPECTED BUT NOT FOUND"}, {"source", "mervo"}, {"code", 41}}}},
+      {"jump", {{"file", dir.Path() + "/DEFS.MRV"}, {"line", 1}, {"column", 4}}}};
+  EXPECT_EQ(Difference(expected, shown), "");
+}
+
+bool HaveNeovim() { return FindProgram("nvim").has_value(); }
+
+// The server's side of the protocol as a real client speaks it: the fake analysis.
+TEST(Neovim, ShowsTheDiagnosticsAndJumpsToTheDefinition) {
+  if (!HaveNeovim()) GTEST_SKIP() << "nvim is not installed";
+  ScratchDir scripts;
+  scripts.Write("script.json", SCRIPT);
+  ExpectTheEditorShowsTheErrorAndJumps({LSP_FAKE_SERVER_PATH, scripts.Path() + "/script.json"});
+}
+
+// End to end: the mervo-lsp program with the compiler's analysis.
+TEST(Neovim, ShowsWhatTheCompilerFindsThroughMervoLsp) {
+  if (!MERVO_LSP_COMPILER_ANALYSIS)
+    GTEST_SKIP() << "mervo-lsp is built without the compiler's analysis yet; configure with "
+                    "-DMERVO_LSP_COMPILER_ANALYSIS=ON once lsp/compiler_analysis.cpp exists";
+  if (!HaveNeovim()) GTEST_SKIP() << "nvim is not installed";
+  ExpectTheEditorShowsTheErrorAndJumps({MERVO_LSP_PATH});
+}
+
+}  // namespace
