@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "compiler/codegen/emitter.h"
+#include "compiler/codegen/zrc_writer.h"
 #include "zrc/opcodes.h"
 #include "compiler/lexer/literals.h"
 #include "tests/support/emit_run.h"
@@ -295,20 +296,64 @@ struct OpcodeRow {
   const char* mnemonic;
   uint8_t size;
 };
+void PrintTo(const OpcodeRow& row, std::ostream* os) { *os << row.mnemonic << " " << int{row.op}; }
 
-TEST(OpcodeTable, GivesMnemonicAndSize) {
-  const OpcodeRow rows[] = {
-      {0x00, "EXIT", 1},  {0x01, "LOD", 3},     {0x05, "CALL", 4},  {0x09, "ENTER", 2},
-      {0x0B, "PUSHW", 3}, {0x18, "FORTEST", 3}, {0x19, "FORNEXT", 5}, {0x23, "JMPB", 2},
-      {0x24, "PUSHB", 2}, {0x26, "JSR", 3},     {0x29, "CALLX", 3}, {0x2C, "PUSHR", 6},
-      {0x3B, "FSTI", 1},  {0x3C, "STOS", 2},    {0x3F, "SHR", 1},   {0x40, "PUSHS", 1},
-      {0x7F, "PUSHS", 1}, {0x80, "LODS", 1},    {0xFF, "LODS", 1},
-  };
-  for (const OpcodeRow& row : rows) {
-    SCOPED_TRACE(row.mnemonic);
-    EXPECT_STREQ(OpcodeDescription(row.op).mnemonic, row.mnemonic);
-    EXPECT_EQ(OpcodeDescription(row.op).size, row.size);
+class OpcodeTable : public testing::TestWithParam<OpcodeRow> {};
+TEST_P(OpcodeTable, GivesMnemonicAndSize) {
+  const OpcodeRow& row = GetParam();
+  EXPECT_STREQ(OpcodeDescription(row.op).mnemonic, row.mnemonic);
+  EXPECT_EQ(OpcodeDescription(row.op).size, row.size);
+}
+
+const OpcodeRow kOpcodeRows[] = {
+    {0x00, "EXIT", 1},  {0x01, "LOD", 3},     {0x05, "CALL", 4},  {0x09, "ENTER", 2},
+    {0x0B, "PUSHW", 3}, {0x18, "FORTEST", 3}, {0x19, "FORNEXT", 5}, {0x23, "JMPB", 2},
+    {0x24, "PUSHB", 2}, {0x26, "JSR", 3},     {0x29, "CALLX", 3}, {0x2C, "PUSHR", 6},
+    {0x3B, "FSTI", 1},  {0x3C, "STOS", 2},    {0x3F, "SHR", 1},   {0x40, "PUSHS", 1},
+    {0x7F, "PUSHS", 1}, {0x80, "LODS", 1},    {0xFF, "LODS", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, OpcodeTable, testing::ValuesIn(kOpcodeRows));
+
+// The operand form with which the compiler writes each opcode; FORNEXT is followed by
+// the relocatable address of its FORTEST, which its size counts.
+uint8_t FormOf(uint8_t op) {
+  switch (op) {
+    case LOD: case LDXB: case STO: case STXB: case FORNEXT: case ADDR: case LODR: case STOR:
+      return FORM_LEVEL_BYTE;
+    case CALL: return FORM_LEVEL_ADDRESS;
+    case JMP: case JPF: case FORTEST: case CASE: case JSR: return FORM_ADDRESS;
+    case ENTER: case ARGS: case INTR: case LDXBS: case JMPB: case PUSHB: case STOS: case STXBS:
+      return FORM_BYTE;
+    case PUSHW: case CALLX: return FORM_WORD;
+    case PUSHR: return FORM_REAL;
+    default: return FORM_NONE;
   }
 }
+
+// Every row's size in the table is what Emit writes for its opcode, without optimisation:
+// the 64 opcodes below PUSHS, and the first and last opcode of the PUSHS and LODS ranges.
+class OpcodeSize : public testing::TestWithParam<int> {};
+TEST_P(OpcodeSize, IsTheBytesEmitWrites) {
+  uint8_t op = static_cast<uint8_t>(GetParam());
+  EmitRun run = RunEmitCalls(
+      [op] {
+        Emit(op, 2, 0x0104, FormOf(op));
+        if (op == FORNEXT) WriteRelocWord(0);
+      },
+      {.optimize = false});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.locationCounter, OpcodeDescription(op).size) << OpcodeDescription(op).mnemonic;
+}
+std::vector<int> OpcodeRowsToEmit() {
+  std::vector<int> ops;
+  for (int op = EXIT; op <= PUSHS; ++op) ops.push_back(op);
+  for (int op : {0x7F, int{LODS}, 0xFF}) ops.push_back(op);
+  return ops;
+}
+INSTANTIATE_TEST_SUITE_P(EveryRow, OpcodeSize, testing::ValuesIn(OpcodeRowsToEmit()),
+                         [](const testing::TestParamInfo<int>& row) {
+                           return std::string(OpcodeDescription(static_cast<uint8_t>(row.param)).mnemonic) +
+                                  "_" + std::to_string(row.param);
+                         });
 
 }  // namespace

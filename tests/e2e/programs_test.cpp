@@ -171,6 +171,19 @@ std::vector<E2ECase> StatementCodeCases() {
   const std::string farZrc = "\r\n;000007*0000\r\n;000009078508*0000" + Repeat(x100, 63) +
                              "07*0002\r\n^000406$";
 
+  // Three labels: 4: CASE L1; 7: the first success jump, JMP to itself until the fix-up;
+  // 10 L1: PUSHS 2; 11: CASE L2; 14: the second success jump, JMPB 7 back to the first;
+  // 16 L2: PUSHS 3; 17: CASE OTHER; 20: the first jump fixed up here: Y:= 1; 23: JMP END;
+  // 26 OTHER: Y:= 2; 29 END: DROP; 30: RET.
+  const std::string threeLabels =
+      "\r\n;000007*0000"
+      "\r\n;00000909854225*000007*0007"
+      "\r\n^00054325*00002307"
+      "\r\n^000C4425*0000"
+      "\r\n^0008423C0707*0000"
+      "\r\n^0012433C07"
+      "\r\n^00182806$";
+
   E2ECase noOpt = Clean("if false and while false kept without optimisation", falseConditions,
                         falseKeptNoOpt, 36);
   noOpt.args = {"PROG", "/O"};
@@ -180,6 +193,9 @@ std::vector<E2ECase> StatementCodeCases() {
       Clean("case with a selector, a label list and chained exits",
             "int X, Y;\r\nbegin\r\n  case X of 1, 2: Y:= 1; 3: Y:= 2 other Y:= 3\r\nend\r\n",
             caseExample, 35),
+      Clean("case with a list of three labels",
+            "int X, Y;\r\nbegin\r\n  case X of 1, 2, 3: Y:= 1 other Y:= 2\r\nend\r\n",
+            threeLabels, 32),
       Clean("repeat, element targets, exit and return", forms, formsZrc, 42),
       Clean("quit inside case inside loop", quitInCase, quitInCaseZrc, 24),
       Clean("return inside for inside case", returnInFor, returnInForZrc, 48),
@@ -261,6 +277,19 @@ std::vector<E2ECase> BlocksAndProceduresCases() {
       "\r\n;0003090B423C00433C022A02042B02044403020906"
       "\r\n^00010910423C05433C072A00092B0009443C0E0520*000306$";
 
+  // F declares nothing: no frame, RTS. Its result goes into ResultSlot with STOR 00 00
+  // (PUSHR 1.5 first: 80 60 00 00 00); the caller reaches it with JSR and LODR 00 00.
+  const std::string framelessReal =
+      "\r\n;000007*000007*0000"
+      "\r\n;00032C80600000002B000027"
+      "\r\n^0001090A26*00032A00002B000506";
+  // "int" after proc changes nothing: P is an integer procedure, frameless; its result
+  // goes to ResultSlot's word with STOS 01 and comes back with LODS 81.
+  const std::string procInt =
+      "\r\n;000007*000007*0000"
+      "\r\n;0003433C0127"
+      "\r\n^0001090726*0003813C0506";
+
   std::string names50;
   for (int i = 1; i <= 50; ++i) names50 += (i > 1 ? ", R" : "R") + std::to_string(i);
 
@@ -272,6 +301,10 @@ std::vector<E2ECase> BlocksAndProceduresCases() {
       Clean("a procedure called from inside keeps its frame", calledFromInside,
             calledFromInsideZrc, 23),
       Clean("declaration offsets", offsets, offsetsZrc, 45),
+      Clean("a frameless real function", "real R;\r\nfunc real F; return 1.5;\r\nbegin R:= F end\r\n",
+            framelessReal + "$", 26),
+      Clean("proc int", "int X;\r\nproc int P; return 2;\r\nbegin X:= P end\r\n", procInt + "$",
+            17),
       // The link mark stands before the procedure, which keeps a frame.
       Clean("link proc", "link proc P; ;\r\nbegin P end\r\n",
             "\r\n;000007*0000%07*0000\r\n;000306\r\n^000109050520*000306$", 12),
@@ -362,6 +395,7 @@ std::vector<E2ECase> BlockErrorsCases() {
       "proc A; proc B; proc C; proc D; proc E; proc F; proc G; proc H; ;;;;;;;;\r\n"
       "begin end\r\n";
   const std::string headerCr = "int N;\r\nproc P(A)\r\nint A; N:= A;\r\nbegin P(1) end\r\n";
+  const std::string noSemicolon = "int X;\r\nproc P; X:= 1\r\nbegin P end\r\n";
   const std::string headerLf = "int N;\nproc P(A)\nint A; N:= A;\nbegin P(1) end\n";
   // The nameless procedure enters nothing and rewrites no entry: Q, entry 0, stays a
   // procedure with a frame, so the main program's call of it is a 4-byte CALL.
@@ -383,6 +417,9 @@ std::vector<E2ECase> BlockErrorsCases() {
                  {{Through(headerCr, "(A)\r"), 41, kSemicolon}}, 18),
       WithErrors("a header line ended by a line feed", headerLf,
                  {{Through(headerLf, "(A)\n"), 41, kSemicolon}}, 18),
+      // The missing ";" is assumed: the main program's block follows.
+      WithErrors("a procedure without its semicolon", noSemicolon,
+                 {{Through(noSemicolon, "begin "), 41, kSemicolon}}, 14),
       WithErrors("a procedure without a name", nameless,
                  {{Through(nameless, "proc (X"), 45, "NAME EXPECTED BUT NOT FOUND"}}, 22),
       WithErrors("ffunc real completed by an integer func", mixed,

@@ -134,6 +134,11 @@ std::vector<E2ECase> InputAndOutputNamesComeFromTheCommandLineCases() {
        .given = {{"PROG.ZRC", zrc}, {"PROG.ASM", "old"}, {"PROG.BAK", "older"}},
        .args = {"PROG"}, .input = "400\n", .console = console,
        .made = {{"PROG.ASM", asm400}, {"PROG.BAK", "old"}}},
+      // Past 79 characters a name keeps its place and the next name still follows; the
+      // stem is cut at 75 characters, and the file layer reads at most 78 of the names.
+      {.name = "names longer than 79 characters", .tool = Tool::Sxload,
+       .given = {{std::string(75, 'N') + ".ZR", zrc}}, .args = {std::string(90, 'N'), "OUT"},
+       .input = "400\n", .console = console, .made = {{"OUT.ASM", asm400}}},
       {.name = "missing input", .tool = Tool::Sxload, .args = {"NOPE"},
        .console = kLoaderBanner + kIoError, .status = 1},
       // The file layer reads "A,B.$$$" as "A", the input: nothing is created.

@@ -46,8 +46,7 @@ const PieceCase kStrings[] = {
      .zrc = ";0000 26*0000 ;0003 41 ;0003 C1 ;0004 ^0001 41",
      .locationCounter = 4},
 };
-INSTANTIATE_TEST_SUITE_P(Strings, Literals, testing::ValuesIn(kStrings),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Strings, Literals, testing::ValuesIn(kStrings));
 
 // Words of three codes c1 + 40 c2 + 1600 c3, low byte first, after the JSR at 0000.
 const PieceCase kPackedStrings[] = {
@@ -114,8 +113,7 @@ const PieceCase kPackedStrings[] = {
      .errors = {{"'A\x7F", 64}},
      .locationCounter = 5},
 };
-INSTANTIATE_TEST_SUITE_P(PackedStrings, Literals, testing::ValuesIn(kPackedStrings),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(PackedStrings, Literals, testing::ValuesIn(kPackedStrings));
 
 TEST(PackedStrings, RejectCharactersThatCannotBePacked) {
   for (char c : {'\x00', '\x06', '\x0E', '\x1F', '\x7F', '\x80', '\xFF'}) {
@@ -191,8 +189,7 @@ const PieceCase kTables[] = {
      .errors = {{"[]", 42}, {"[]", 50}},
      .locationCounter = 3 + 2 + 3},
 };
-INSTANTIATE_TEST_SUITE_P(Tables, Literals, testing::ValuesIn(kTables),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Tables, Literals, testing::ValuesIn(kTables));
 
 // The end of the file inside either kind of string ends the run after the report.
 TEST(StringLiterals, EndOfFileInsideEndsTheRun) {

@@ -59,8 +59,7 @@ const PieceCase kPrecedence[] = {
      .zrc = ";0000 85 87 12",
      .nextToken = '='},
 };
-INSTANTIATE_TEST_SUITE_P(Precedence, Expressions, testing::ValuesIn(kPrecedence),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Precedence, Expressions, testing::ValuesIn(kPrecedence));
 
 const PieceCase kTypes[] = {
     {.name = "integer =", .source = "A = B", .zrc = ";0000 85 87 12"},
@@ -139,8 +138,7 @@ const PieceCase kTypes[] = {
      .errors = {{"(A + B", 44}},
      .locationCounter = 3},
 };
-INSTANTIATE_TEST_SUITE_P(Types, Expressions, testing::ValuesIn(kTypes),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Types, Expressions, testing::ValuesIn(kTypes));
 
 // Condition, JPF to the second value, first value, JMP to the end, second value; each
 // fix-up patches the address field one byte after its jump.
@@ -184,8 +182,7 @@ const PieceCase kConditional[] = {
      .locationCounter = 2,
      .nextClass = TC_NAME},
 };
-INSTANTIATE_TEST_SUITE_P(Conditional, Expressions, testing::ValuesIn(kConditional),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Conditional, Expressions, testing::ValuesIn(kConditional));
 
 // Every operator is emitted; the emitter folds constant operands back into one push,
 // reaching back over two instructions only.
@@ -203,8 +200,7 @@ const PieceCase kFolding[] = {
      .zrc = ";0000 43 44 0D",
      .optimize = false},
 };
-INSTANTIATE_TEST_SUITE_P(Folding, Expressions, testing::ValuesIn(kFolding),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Folding, Expressions, testing::ValuesIn(kFolding));
 
 // Deep nesting ends the run with the runtime's out-of-memory report, not a crash;
 // plain repetition that does not nest is no limit.

@@ -96,8 +96,7 @@ const PieceCase kOperands[] = {
      .errors = {{"addr A + addr 5", 45}},
      .locationCounter = 7},
 };
-INSTANTIATE_TEST_SUITE_P(Operands, Factors, testing::ValuesIn(kOperands),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Operands, Factors, testing::ValuesIn(kOperands));
 
 // CALL n: 16 x (level + 2) plus the argument bytes, 2 per integer and 5 per real, when
 // they are fewer than 32; else ARGS n first. Functions of this system leave their
@@ -156,7 +155,6 @@ const PieceCase kCalls[] = {
      .errors = {{"P(A", 44}},
      .locationCounter = 6},
 };
-INSTANTIATE_TEST_SUITE_P(Calls, Factors, testing::ValuesIn(kCalls),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Calls, Factors, testing::ValuesIn(kCalls));
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST(Devices, NullAndUnusedDevicesReadEndAndSwallowWrites) {
   ScratchDir dir;
   std::string read;
   ProgramRun run = RunPiece(dir, [&] {
-    for (uint16_t dev : {1, 2, 4, 5, 6, 7}) {
+    for (uint16_t dev : {uint16_t{1}, uint16_t{2}, uint16_t{4}, uint16_t{5}, uint16_t{6}, uint16_t{7}}) {
       DevOpenInput(dev);
       DevOpenOutput(dev);
       DevWriteChar(dev, 'X');
@@ -177,7 +177,7 @@ TEST(Devices, NullAndUnusedDevicesReadEndAndSwallowWrites) {
 }
 
 TEST(Devices, NumberAboveEightIsAnIoError) {
-  for (uint16_t dev : {9, 0xFFFF}) {
+  for (uint16_t dev : {uint16_t{9}, uint16_t{0xFFFF}}) {
     ScratchDir dir;
     ProgramRun run = RunPiece(dir, [&] {
       DevWriteChar(dev, 'X');
