@@ -8,6 +8,7 @@
 #include "runtime/devices.h"
 #include "tests/support/source_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ SourceRun Report(uint16_t n, const std::string& source, const std::string& input
                     .listOnConsole = list});
 }
 
-std::string Header(int n) {
-  return "\x07\r\n***** ERROR NO. " + std::to_string(n) + " *****\r\n";
-}
-
-const char kPrompt[] = "ATTEMPT TO CONTINUE (Y/N)? ";
+std::string Header(int n) { return ErrorHeader(n); }
 
 TEST(ErrorReport, TheReplayShowsTheLast255CharactersRead) {
   std::string source;

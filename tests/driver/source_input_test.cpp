@@ -6,6 +6,7 @@
 #include "compiler/driver/source_input.h"
 #include "tests/support/source_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -161,8 +162,7 @@ TEST(SourceInput, BadIncludeNamesAreError70) {
 TEST(SourceInput, AFailedOpenIsReportedWithTheRingReplay) {
   SourceRun run = ReadMain("1 include NOPE;", ReadTokens);
   EXPECT_EQ(Visible(run.console),
-            Visible("1 include NOPE;\r\n\x07\r\n***** ERROR NO. 70 *****\r\nBAD FILE SPEC\r\n"
-                    "ATTEMPT TO CONTINUE (Y/N)? \r\n"));
+            Visible("1 include NOPE;\r\n" + ErrorReport(70, "BAD FILE SPEC", "\r\n")));
 }
 
 // The end of the file where a name is awaited is error 61; reading on is the runtime's
@@ -184,8 +184,8 @@ TEST(SourceInput, TheRingReplayRunsThroughAnEndedIncludeFile) {
     ReportError(41);
   }, {{"F.MRV", "2"}});
   EXPECT_EQ(Visible(run.console),
-            Visible("INCLUDING-F.MRV\r\n1 include F;2\n+\r\n\x07\r\n***** ERROR NO. 41 *****\r\n"
-                    "\";\" EXPECTED BUT NOT FOUND\r\nATTEMPT TO CONTINUE (Y/N)? \r\n"));
+            Visible("INCLUDING-F.MRV\r\n1 include F;2\n+\r\n" +
+                    ErrorReport(41, "\";\" EXPECTED BUT NOT FOUND", "\r\n")));
 }
 
 }  // namespace

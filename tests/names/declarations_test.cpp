@@ -14,6 +14,7 @@
 #include "compiler/names/symbol_table.h"
 #include "tests/support/compile_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -23,21 +24,6 @@ struct Entry {
   int value;  // ANY: not checked
 };
 constexpr int ANY = -1;
-
-struct Reported {
-  std::string replay;
-  int number;
-  std::string message;
-};
-
-std::string Transcript(const std::vector<Reported>& reports) {
-  std::string text;
-  for (const Reported& r : reports) {
-    text += r.replay + "\r\n\x07\r\n***** ERROR NO. " + std::to_string(r.number) + " *****\r\n" +
-            r.message + "\r\nATTEMPT TO CONTINUE (Y/N)? Y\r\n";
-  }
-  return text;
-}
 
 struct DeclarationCase {
   std::string name;
@@ -135,7 +121,7 @@ TEST(Declarations, EntriesAndErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CompileResult r = RunDeclarations(c.source);
-    EXPECT_EQ(Visible(r.console), Visible(Transcript(c.errors)));
+    EXPECT_EQ(Visible(r.console), Visible(TranscriptOf(c.errors)));
     for (const Entry& e : c.entries) ExpectEntry(e);
     if (c.frameSize != ANY) {
       EXPECT_EQ(FrameSize, c.frameSize);

@@ -7,10 +7,9 @@
 #include "compiler/driver/compiler_main.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/transcripts.h"
 
 namespace {
-
-const std::string kBanner = "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n";
 
 ProgramRun Compile(const std::string& source, const std::string& answers) {
   ScratchDir dir;
@@ -28,8 +27,7 @@ TEST(RepeatedRuns, AnAbandonedRunLeavesNoState) {
   ProgramRun first = Compile(abandoned, "Y\n");
   EXPECT_EQ(first.status, 1);
   EXPECT_EQ(Visible(first.console),
-            Visible(kBanner + abandoned + "\r\n\x07\r\n***** ERROR NO. 62 *****\r\n"
-                    "EOF INSIDE A BLOCK\r\nATTEMPT TO CONTINUE (Y/N)? Y\r\n"));
+            Visible(kCompilerBanner + TranscriptOf({{abandoned, 62, "EOF INSIDE A BLOCK"}})));
 
   // P: ENTER 02, LODS 80, STOS 05, RET. Main: ENTER 07, CALL 22 P, 2+3 folded to
   // PUSHS 5 over the two pushes, STOS 05, the RET of return; the block's RET is
@@ -40,7 +38,7 @@ TEST(RepeatedRuns, AnAbandonedRunLeavesNoState) {
     ProgramRun next = Compile(program, "");
     EXPECT_EQ(next.status, 0);
     EXPECT_EQ(Visible(next.console),
-              Visible(kBanner + "\r\nPROGRAM LENGTH:  21\r\nERRORS DETECTED: 0\r\n"));
+              Visible(kCompilerBanner + Summary(21, 0)));
     EXPECT_EQ(Visible(next.files["PROG.ZRC"]),
               Visible("\r\n;000007*000007*0000\r\n;00030902803C0506"
                       "\r\n^00010907420522*00034344\r\n;0010463C0506$"));

@@ -7,6 +7,7 @@
 
 #include "sxload/sxload_main.h"
 #include "tests/support/program_run.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(SxloadRuns, EachRunStartsAfresh) {
        Assembly("\tDATA\t0F00h\r\n\tDATA\t0F00h\r\n\tDATA\t0F00h\r\n\tDATA\t0FBBh\r\n"
                 "\tDATA\t0F00h\r\n")},
   };
-  const std::string head = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n"
+  const std::string head = kLoaderBanner +
                            "What is the execution base address (PROGLO)? $0\r\n"
                            "Maximum ZRC program length = ";
   for (const auto& r : runs) {
