@@ -42,57 +42,63 @@ TEST(ErrorReport, WithTheListingOnTheConsoleThereIsNoReplay) {
   EXPECT_EQ(Visible(run.console), Visible("AB" + Header(70) + "BAD FILE SPEC\r\n" + kPrompt + "\r\n"));
 }
 
-TEST(ErrorReport, EveryStarIsExpandedAndNumbersWithoutMessagePrintAQuestionMark) {
-  struct MessageCase {
-    uint16_t n;
-    std::string line;
-  };
-  const std::vector<MessageCase> cases = {
-      {21, "\":=\" EXPECTED BUT NOT FOUND"},
-      {22, "'THEN' EXPECTED BUT NOT FOUND"},
-      {50, "\"]\" EXPECTED BUT NOT FOUND"},
-      {61, "EOF EXPECTED BUT NOT FOUND"},
-      {67, "'PROC' OR 'FUNC' EXPECTED BUT NOT FOUND"},
-      {6, "NUMBER OUT OF RANGE"},
-      {7, "NUMBER OUT OF RANGE"},
-      {68, "'EPROC'S AND 'LINK'S MUST BE GLOBAL"},
-      {1, "TOO MANY VARIABLES"},
-      {0, "?"},
-      {8, "?"},
-      {25, "?"},
-      {59, "?"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.n);
-    SourceRun run = Report(c.n, "X", "y\n");
-    EXPECT_EQ(Visible(run.console),
-              Visible("X\r\n" + Header(c.n) + c.line + "\r\n" + kPrompt + "y\r\n"));
-  }
+struct MessageCase {
+  uint16_t n;
+  std::string line;
+};
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << "error " << c.n; }
+
+class Messages : public testing::TestWithParam<MessageCase> {};
+TEST_P(Messages, ExpandEveryStarAndShowAQuestionMarkWhereThereIsNone) {
+  const MessageCase& c = GetParam();
+  SourceRun run = Report(c.n, "X", "y\n");
+  EXPECT_EQ(Visible(run.console),
+            Visible("X\r\n" + Header(c.n) + c.line + "\r\n" + kPrompt + "y\r\n"));
 }
+
+const MessageCase kMessages[] = {
+    {21, "\":=\" EXPECTED BUT NOT FOUND"},
+    {22, "'THEN' EXPECTED BUT NOT FOUND"},
+    {50, "\"]\" EXPECTED BUT NOT FOUND"},
+    {61, "EOF EXPECTED BUT NOT FOUND"},
+    {67, "'PROC' OR 'FUNC' EXPECTED BUT NOT FOUND"},
+    {6, "NUMBER OUT OF RANGE"},
+    {7, "NUMBER OUT OF RANGE"},
+    {68, "'EPROC'S AND 'LINK'S MUST BE GLOBAL"},
+    {1, "TOO MANY VARIABLES"},
+    {0, "?"},
+    {8, "?"},
+    {25, "?"},
+    {59, "?"},
+};
+INSTANTIATE_TEST_SUITE_P(ErrorReport, Messages, testing::ValuesIn(kMessages));
 
 // Anything but "n" or "N" as the first character of the line goes on: the error is
 // counted and the ZRC output goes to the null device.
-TEST(ErrorReport, TheAnswerDecidesWhetherTheRunGoesOn) {
-  struct AnswerCase {
-    std::string input, echo;
-    bool goesOn;
-  };
-  const std::vector<AnswerCase> cases = {
-      {"y\n", "y\r\n", true},   {"Y\n", "Y\r\n", true},   {"x\n", "x\r\n", true},
-      {"\n", "\r\n", true},     {"", "\r\n", true},       {" n\n", " n\r\n", true},
-      {"n\n", "n\r\n", false},  {"N\n", "N\r\n", false},  {"no\r\n", "no\r\n", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Visible(c.input));
-    SourceRun run = Report(41, "X", c.input);
-    EXPECT_EQ(Visible(run.console),
-              Visible("X\r\n" + Header(41) + "\";\" EXPECTED BUT NOT FOUND\r\n" + kPrompt + c.echo));
-    EXPECT_EQ(run.status, c.goesOn ? 0 : 1);
-    std::vector<std::string> recorded;
-    if (c.goesOn) recorded = {"1", "7"};
-    EXPECT_EQ(run.tokens, recorded);
-  }
+struct AnswerCase {
+  std::string input, echo;
+  bool goesOn;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << "answer " << Visible(c.input); }
+
+class Answers : public testing::TestWithParam<AnswerCase> {};
+TEST_P(Answers, DecideWhetherTheRunGoesOn) {
+  const AnswerCase& c = GetParam();
+  SourceRun run = Report(41, "X", c.input);
+  EXPECT_EQ(Visible(run.console),
+            Visible("X\r\n" + Header(41) + "\";\" EXPECTED BUT NOT FOUND\r\n" + kPrompt + c.echo));
+  EXPECT_EQ(run.status, c.goesOn ? 0 : 1);
+  std::vector<std::string> recorded;
+  if (c.goesOn) recorded = {"1", "7"};
+  EXPECT_EQ(run.tokens, recorded);
 }
+
+const AnswerCase kAnswers[] = {
+    {"y\n", "y\r\n", true},   {"Y\n", "Y\r\n", true},   {"x\n", "x\r\n", true},
+    {"\n", "\r\n", true},     {"", "\r\n", true},       {" n\n", " n\r\n", true},
+    {"n\n", "n\r\n", false},  {"N\n", "N\r\n", false},  {"no\r\n", "no\r\n", false},
+};
+INSTANTIATE_TEST_SUITE_P(ErrorReport, Answers, testing::ValuesIn(kAnswers));
 
 // The ring is not emptied by a replay: the second report shows the first one's text
 // again, followed by what was read since; the answers are taken line by line.

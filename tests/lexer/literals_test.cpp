@@ -29,22 +29,23 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-void ExpectLiterals(const std::vector<LiteralCase>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Visible(c.source));
-    SourceRun run = RunSource({.files = {{"MAIN.MRV", c.source}}, .reader = ReadTokensKeepRealLit});
-    EXPECT_EQ(run.status, 0) << Visible(run.console);
-    EXPECT_EQ(run.tokens, c.tokens);
-    EXPECT_EQ(run.errors, c.errors);
-    if (!c.realLit.empty()) {
-      EXPECT_EQ(run.chars, c.realLit + " 00 00 00");
-    }
-    EXPECT_EQ(CountOf(run.console, kTooBig), c.tooBig ? 1u : 0u) << Visible(run.console);
+void PrintTo(const LiteralCase& c, std::ostream* os) { *os << Visible(c.source); }
+
+// Each row of a table of sources is its own case.
+class ScannedLiterals : public testing::TestWithParam<LiteralCase> {};
+TEST_P(ScannedLiterals, AreTheirTokens) {
+  const LiteralCase& c = GetParam();
+  SourceRun run = RunSource({.files = {{"MAIN.MRV", c.source}}, .reader = ReadTokensKeepRealLit});
+  EXPECT_EQ(run.status, 0) << Visible(run.console);
+  EXPECT_EQ(run.tokens, c.tokens);
+  EXPECT_EQ(run.errors, c.errors);
+  if (!c.realLit.empty()) {
+    EXPECT_EQ(run.chars, c.realLit + " 00 00 00");
   }
+  EXPECT_EQ(CountOf(run.console, kTooBig), c.tooBig ? 1u : 0u) << Visible(run.console);
 }
 
-TEST(Literals, DecimalIntegersAreWordsAndStillLeaveTheirReal) {
-  ExpectLiterals({
+const LiteralCase kDecimalIntegersAreWordsAndStillLeaveTheirReal[] = {
       {"32767", {Int(0x7FFF)}, "8E 7F FF 00 00"},
       {"32768", {Int(0x8000)}, "8F 40 00 00 00"},
       {"65535", {Int(0xFFFF)}, "8F 7F FF 80 00"},
@@ -52,22 +53,24 @@ TEST(Literals, DecimalIntegersAreWordsAndStillLeaveTheirReal) {
       {"1__2_", {Int(12)}},
       {"1", {Int(1)}, "80 40 00 00 00"},
       {"0", {Int(0)}, "80 00 00 00 00"},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(DecimalIntegersAreWordsAndStillLeaveTheirReal, ScannedLiterals,
+                         testing::ValuesIn(kDecimalIntegersAreWordsAndStillLeaveTheirReal));
 
 // Above 65535 the word keeps the first digits that fit, plus one, and the literal is
 // reported once.
-TEST(Literals, DecimalIntegersAbove65535AreOutOfRange) {
+std::vector<LiteralCase> DecimalIntegersAbove65535AreOutOfRangeCases() {
   std::string forty = "1" + std::string(39, '0');
-  ExpectLiterals({
+  return {
       {"65536", {Int(0)}, "90 40 00 00 00", {6}},
       {"1234567", {Int(57920)}, "94 4B 5A 1C 00", {6}},
       {forty, {Int(34464)}, "FF 7F FF FF FF", {6}, true},
-  });
+  };
 }
+INSTANTIATE_TEST_SUITE_P(DecimalIntegersAbove65535AreOutOfRange, ScannedLiterals,
+                         testing::ValuesIn(DecimalIntegersAbove65535AreOutOfRangeCases()));
 
-TEST(Literals, RealsAreTruncatedIntoTheTargetFormat) {
-  ExpectLiterals({
+const LiteralCase kRealsAreTruncatedIntoTheTargetFormat[] = {
       {"1.", {Real("80 40 00 00 00")}},
       {"1.0", {Real("80 40 00 00 00")}},
       {"1E0", {Real("80 40 00 00 00")}},
@@ -79,28 +82,28 @@ TEST(Literals, RealsAreTruncatedIntoTheTargetFormat) {
       {"1_2.5_0E_1", {Real("86 7D 00 00 00")}},
       {"1E2 1E+2", {Real("86 64 00 00 00"), Real("86 64 00 00 00")}},
       {"1E-2 1E-+2", {Real("79 51 EB 85 1E"), Real("79 51 EB 85 1E")}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(RealsAreTruncatedIntoTheTargetFormat, ScannedLiterals,
+                         testing::ValuesIn(kRealsAreTruncatedIntoTheTargetFormat));
 
-TEST(Literals, TheExponentNeedsACapitalEAndADigit) {
-  ExpectLiterals({
+const LiteralCase kTheExponentNeedsACapitalEAndADigit[] = {
       {"1e2", {Int(1), Sym(0x3265)}, "80 40 00 00 00"},
       {"1E;", {Real("80 40 00 00 00"), Sym(';')}, "", {31}},
       {"1E+-2", {Real("80 40 00 00 00"), Sym('-'), Int(2)}, "", {31}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(TheExponentNeedsACapitalEAndADigit, ScannedLiterals,
+                         testing::ValuesIn(kTheExponentNeedsACapitalEAndADigit));
 
 // Out of the format's range: zero when too small, the largest positive value when too
 // big; the message is no numbered error.
-TEST(Literals, RealsOutOfTheFormatsRangeSayExponentTooBig) {
-  ExpectLiterals({
+const LiteralCase kRealsOutOfTheFormatsRangeSayExponentTooBig[] = {
       {"1E39", {Real("FF 7F FF FF FF")}, "", {}, true},
       {"1E-39", {Real("80 00 00 00 00")}, "", {}, true},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(RealsOutOfTheFormatsRangeSayExponentTooBig, ScannedLiterals,
+                         testing::ValuesIn(kRealsOutOfTheFormatsRangeSayExponentTooBig));
 
-TEST(Literals, HexadecimalLiteralsTakeFourSignificantDigits) {
-  ExpectLiterals({
+const LiteralCase kHexadecimalLiteralsTakeFourSignificantDigits[] = {
       {"$FFFF", {Int(0xFFFF)}},
       {"$_f_F", {Int(0xFF)}},
       {"$0001234", {Int(0x1234)}},
@@ -108,36 +111,40 @@ TEST(Literals, HexadecimalLiteralsTakeFourSignificantDigits) {
       {"$123456", {Int(0x3456)}, "", {6, 6}},
       {"$G", {Int(0), Name("G")}, "", {31}},
       {"1.5 $10", {Real("80 60 00 00 00"), Int(0x10)}, "80 60 00 00 00"},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(HexadecimalLiteralsTakeFourSignificantDigits, ScannedLiterals,
+                         testing::ValuesIn(kHexadecimalLiteralsTakeFourSignificantDigits));
 
-TEST(Literals, ACharacterLiteralTakesAnyCharacterAsItStands) {
-  ExpectLiterals({
+const LiteralCase kACharacterLiteralTakesAnyCharacterAsItStands[] = {
       {"^A", {Int(65)}},
       {"^^", {Int(94)}},
       {"^ ", {Int(32)}},
       {"^\\1", {Int(92), Int(1)}},
       {"^\xFF", {Int(0xFF)}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(ACharacterLiteralTakesAnyCharacterAsItStands, ScannedLiterals,
+                         testing::ValuesIn(kACharacterLiteralTakesAnyCharacterAsItStands));
 
 // The host double's own limits end the run while the literal is accumulated or scaled.
-TEST(Literals, HostRealOverflowAndUnderflowAreRuntimeErrors) {
-  struct HostCase {
-    std::string source, report;
-  };
-  const std::vector<HostCase> cases = {
-      {"1E400", "\x07\r\nERROR 7: OVERFLOW \r\n"},
-      {std::string(400, '9'), "\x07\r\nERROR 7: OVERFLOW \r\n"},
-      {"1E-400", "\x07\r\nERROR 8: UNDERFLOW \r\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.source);
-    SourceRun run = RunSource({.files = {{"MAIN.MRV", c.source}}, .reader = ReadTokens});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(Visible(run.console), Visible(c.report));
-  }
+struct HostCase {
+  std::string source, report;
+};
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.source.substr(0, 12); }
+
+class HostReals : public testing::TestWithParam<HostCase> {};
+TEST_P(HostReals, OverflowAndUnderflowAreRuntimeErrors) {
+  const HostCase& c = GetParam();
+  SourceRun run = RunSource({.files = {{"MAIN.MRV", c.source}}, .reader = ReadTokens});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Visible(run.console), Visible(c.report));
 }
+
+const HostCase kHostCases[] = {
+    {"1E400", "\x07\r\nERROR 7: OVERFLOW \r\n"},
+    {std::string(400, '9'), "\x07\r\nERROR 7: OVERFLOW \r\n"},
+    {"1E-400", "\x07\r\nERROR 8: UNDERFLOW \r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Literals, HostReals, testing::ValuesIn(kHostCases));
 
 std::string RealLitFive() { return RealLitText().substr(0, 14); }
 

@@ -22,18 +22,19 @@ SourceRun Scan(const std::string& source, SourceReader reader = ReadTokens, File
   return RunSource({.files = more, .reader = reader});
 }
 
-void ExpectTokens(const std::vector<ScanCase>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SourceRun run = Scan(c.source);
-    EXPECT_EQ(run.status, 0) << Visible(run.console);
-    EXPECT_EQ(run.tokens, c.tokens);
-    EXPECT_EQ(run.errors, std::vector<int>{});
-  }
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+// Each row of a table of sources is its own case: the tokens, and no error.
+class ScannedTokens : public testing::TestWithParam<ScanCase> {};
+TEST_P(ScannedTokens, AreTheSourcesTokens) {
+  const ScanCase& c = GetParam();
+  SourceRun run = Scan(c.source);
+  EXPECT_EQ(run.status, 0) << Visible(run.console);
+  EXPECT_EQ(run.tokens, c.tokens);
+  EXPECT_EQ(run.errors, std::vector<int>{});
 }
 
-TEST(Scanner, ReservedWordsAreCodedFromTheirFirstThreeLetters) {
-  ExpectTokens({
+const ScanCase kReservedWordsAreCodedFromTheirFirstThreeLetters[] = {
       {"every reserved word",
        "addr begin case char code define do efunc else end eproc exit ext ffunc for fproc "
        "func if int link loop not of other proc quit real repeat return then until while",
@@ -49,19 +50,20 @@ TEST(Scanner, ReservedWordsAreCodedFromTheirFirstThreeLetters) {
       {"true and false are integer constants", "true false truth",
        {Int(0xFFFF), Int(0), Int(0xFFFF)}},
       {"an unknown word is delivered all the same", "zzz", {Sym(0x7AF4)}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(ReservedWordsAreCodedFromTheirFirstThreeLetters, ScannedTokens,
+                         testing::ValuesIn(kReservedWordsAreCodedFromTheirFirstThreeLetters));
 
-TEST(Scanner, AOneLetterWordTakesTheNextCharacterWhateverItIs) {
-  ExpectTokens({
+const ScanCase kAOneLetterWordTakesTheNextCharacterWhateverItIs[] = {
       {"semicolon eaten", "x;", {Sym(0x3B78)}},
       {"parenthesis eaten", "x(1)", {Sym(0x2878), Int(1), Sym(')')}},
       {"blank eaten", "x 1", {Sym(0x2078), Int(1)}},
       {"digit as second character", "a1", {Sym(0x3161)}},
       {"digit after two letters ends the word", "ab1", {Sym(0x6261), Int(1)}},
       {"capital as second character", "aBC", {Sym(0x4261), Name("C")}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(AOneLetterWordTakesTheNextCharacterWhateverItIs, ScannedTokens,
+                         testing::ValuesIn(kAOneLetterWordTakesTheNextCharacterWhateverItIs));
 
 TEST(Scanner, ALoneLowerCaseLetterAtTheEndReadsPastTheEnd) {
   SourceRun run = Scan("1 x");
@@ -70,43 +72,45 @@ TEST(Scanner, ALoneLowerCaseLetterAtTheEndReadsPastTheEnd) {
   EXPECT_EQ(run.status, 1);
 }
 
-TEST(Scanner, NamesAreFoldedCutTo16AndPadded) {
-  ExpectTokens({
+const ScanCase kNamesAreFoldedCutTo16AndPadded[] = {
       {"case is told apart only in the first character", "Abc ABC aBC",
        {Name("ABC"), Name("ABC"), Sym(0x4261), Name("C")}},
       {"cut to 16", "ABCDEFGHIJKLMNOPQRST ABCDEFGHIJKLMNOPXYZ",
        {Name("ABCDEFGHIJKLMNOP"), Name("ABCDEFGHIJKLMNOP")}},
       {"underscore and digits", "_ X_1 _9a", {Name("_"), Name("X_1"), Name("_9A")}},
       {"a character from 0x80 on ends a name", "A\x80", {Name("A"), Sym(0x80)}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(NamesAreFoldedCutTo16AndPadded, ScannedTokens,
+                         testing::ValuesIn(kNamesAreFoldedCutTo16AndPadded));
 
 // The hash is the sum of the 16 stored characters, blanks included, modulo 256.
-TEST(Scanner, NameHashCountsThePaddingBlanks) {
-  struct HashCase {
-    std::string source, buffer;
-    uint16_t hash;
-  };
-  const std::vector<HashCase> cases = {
-      {"ABC", "ABC             ", 102},                 // 198 + 13 x 32 = 614
-      {"Abc", "ABC             ", 102},
-      {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", 136},  // 65 + ... + 80 = 1160
-      {"_", "_               ", 63},                    // 95 + 15 x 32 = 575
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.source);
-    SourceRun run = Scan(c.source, [] {
-      GetToken();
-      std::string& shown = Recorded().chars;
-      shown.assign(NameBuf, NAME_LENGTH);
-      shown += "#" + std::to_string(NameHash);
-    });
-    EXPECT_EQ(run.chars, c.buffer + "#" + std::to_string(c.hash));
-  }
+struct HashCase {
+  std::string source, buffer;
+  uint16_t hash;
+};
+void PrintTo(const HashCase& c, std::ostream* os) { *os << c.source; }
+
+class NameHash : public testing::TestWithParam<HashCase> {};
+TEST_P(NameHash, CountsThePaddingBlanks) {
+  const HashCase& c = GetParam();
+  SourceRun run = Scan(c.source, [] {
+    GetToken();
+    std::string& shown = Recorded().chars;
+    shown.assign(NameBuf, NAME_LENGTH);
+    shown += "#" + std::to_string(::NameHash);
+  });
+  EXPECT_EQ(run.chars, c.buffer + "#" + std::to_string(c.hash));
 }
 
-TEST(Scanner, OnlyFiveCharacterPairsAreJoined) {
-  ExpectTokens({
+const HashCase kHashCases[] = {
+    {"ABC", "ABC             ", 102},                 // 198 + 13 x 32 = 614
+    {"Abc", "ABC             ", 102},
+    {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", 136},  // 65 + ... + 80 = 1160
+    {"_", "_               ", 63},                    // 95 + 15 x 32 = 575
+};
+INSTANTIATE_TEST_SUITE_P(Scanner, NameHash, testing::ValuesIn(kHashCases));
+
+const ScanCase kOnlyFiveCharacterPairsAreJoined[] = {
       {"the five operators", ":= >= <= << >>",
        {Sym(0x65DB), Sym(0x6567), Sym(0x656C), Sym(0x73D8), Sym(0x73DE)}},
       {"the words with the same codes", "get ge le lsl lsr",
@@ -116,16 +120,17 @@ TEST(Scanner, OnlyFiveCharacterPairsAreJoined) {
       {"a third character starts the next token", "<<=>>>:==",
        {Sym(0x73D8), Sym('='), Sym(0x73DE), Sym('>'), Sym(0x65DB), Sym('=')}},
       {"ge between names", "A ge B", {Name("A"), Sym(0x6567), Name("B")}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(OnlyFiveCharacterPairsAreJoined, ScannedTokens,
+                         testing::ValuesIn(kOnlyFiveCharacterPairsAreJoined));
 
-TEST(Scanner, ControlCharactersAreBlanksAndHighCodesAreSymbols) {
-  ExpectTokens({
+const ScanCase kControlCharactersAreBlanksAndHighCodesAreSymbols[] = {
       {"control characters", "\x01\t\r\n\x1F" "1", {Int(1)}},
       {"0x7F and above", "\x7F\x80\xFF", {Sym(0x7F), Sym(0x80), Sym(0xFF)}},
       {"a 0x1A byte ends the file", "1\x1A" "2", {Int(1)}},
-  });
-}
+};
+INSTANTIATE_TEST_SUITE_P(ControlCharactersAreBlanksAndHighCodesAreSymbols, ScannedTokens,
+                         testing::ValuesIn(kControlCharactersAreBlanksAndHighCodesAreSymbols));
 
 TEST(Scanner, TheEndOfFileTokenRepeatsWithoutReading) {
   SourceRun run = Scan("1", [] {
@@ -161,8 +166,7 @@ TEST(Scanner, AnIncludeStatementBetweenTokensIsInvisible) {
 }
 
 // Each case reads one token and skips to recovery.
-TEST(Scanner, SkipToRecoveryStopsAtTheRecoveryTokens) {
-  const std::vector<ScanCase> cases = {
+const ScanCase kRecoveryCases[] = {
       {"semicolon", "A + 1 ; B", {Sym(';')}},
       {"end by its code", "A 1 endless", {Sym(0x6EC9)}},
       {"closing bracket", "A ] B", {Sym(']')}},
@@ -170,16 +174,17 @@ TEST(Scanner, SkipToRecoveryStopsAtTheRecoveryTokens) {
       {"opening bracket", "A [", {Sym('[')}},
       {"end of file", "A B C", {Sym(0x1A)}},
       {"already at a recovery token", "; A", {Sym(';')}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SourceRun run = Scan(c.source, [] {
-      GetToken();
-      SkipToRecovery();
-      Recorded().tokens.push_back(TokenText());
-    });
-    EXPECT_EQ(run.tokens, c.tokens);
-  }
+};
+class SkipToRecovery : public testing::TestWithParam<ScanCase> {};
+TEST_P(SkipToRecovery, StopsAtTheRecoveryTokens) {
+  const ScanCase& c = GetParam();
+  SourceRun run = Scan(c.source, [] {
+    GetToken();
+    ::SkipToRecovery();
+    Recorded().tokens.push_back(TokenText());
+  });
+  EXPECT_EQ(run.tokens, c.tokens);
 }
+INSTANTIATE_TEST_SUITE_P(Scanner, SkipToRecovery, testing::ValuesIn(kRecoveryCases));
 
 }  // namespace

@@ -75,9 +75,26 @@ std::string RealDefines(int count) {
   return text + ";";
 }
 
-TEST(Declarations, EntriesAndErrors) {
+void PrintTo(const DeclarationCase& c, std::ostream* os) { *os << c.name; }
+
+class Declared : public testing::TestWithParam<DeclarationCase> {};
+TEST_P(Declared, EntriesAndErrors) {
+  const DeclarationCase& c = GetParam();
+  CompileResult r = RunDeclarations(c.source);
+  EXPECT_EQ(Visible(r.console), Visible(TranscriptOf(c.errors)));
+  for (const Entry& e : c.entries) ExpectEntry(e);
+  if (c.frameSize != ANY) {
+    EXPECT_EQ(FrameSize, c.frameSize);
+  }
+  if (c.errors.empty()) {
+    EXPECT_EQ(r.tokenClass, TC_SYMBOL);
+    EXPECT_EQ(r.token, TK_EOF) << "every declaration ends after its semicolon";
+  }
+}
+
+std::vector<DeclarationCase> DeclarationCases() {
   const std::string reals101 = RealDefines(101);
-  const std::vector<DeclarationCase> cases = {
+  return {
       {.name = "variables with and without commas",
        .source = "int A B; real R, S; addr P; char Q;",
        .entries = {{"A", SK_INT_VAR, 5}, {"B", SK_INT_VAR, 7}, {"R", SK_REAL_VAR, 9},
@@ -118,20 +135,8 @@ TEST(Declarations, EntriesAndErrors) {
                    {"R101", SK_REAL_CONST, 99}},
        .errors = {{RingTail(reals101), 2, "TOO MANY REAL CONSTANT NAMES"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CompileResult r = RunDeclarations(c.source);
-    EXPECT_EQ(Visible(r.console), Visible(TranscriptOf(c.errors)));
-    for (const Entry& e : c.entries) ExpectEntry(e);
-    if (c.frameSize != ANY) {
-      EXPECT_EQ(FrameSize, c.frameSize);
-    }
-    if (c.errors.empty()) {
-      EXPECT_EQ(r.tokenClass, TC_SYMBOL);
-      EXPECT_EQ(r.token, TK_EOF) << "every declaration ends after its semicolon";
-    }
-  }
 }
+INSTANTIATE_TEST_SUITE_P(Declarations, Declared, testing::ValuesIn(DeclarationCases()));
 
 // 0.5 is 7F 40 00 00 00; its negation 7E 80 00 00 00. A named real constant as the
 // value takes a slot of its own.
