@@ -118,7 +118,8 @@ bool FoldedResult(uint8_t op, uint16_t a, uint16_t b, uint16_t& r) {
 bool FoldConstants(uint8_t op) {
   if (!LastIsConstant() || !IsConstant(Look.prevOp, Look.prevReloc)) return false;
   uint16_t r = 0;
-  uint16_t a = ConstantValue(Look.prevOp, Look.prevValue), b = ConstantValue(Look.lastOp, Look.lastValue);
+  uint16_t a = ConstantValue(Look.prevOp, Look.prevValue);
+  uint16_t b = ConstantValue(Look.lastOp, Look.lastValue);
   if (!FoldedResult(op, a, b, r)) return false;
   Retract(static_cast<uint16_t>(SizeOf(Look.lastOp) + SizeOf(Look.prevOp)));
   EmitConstant(static_cast<int16_t>(r));

@@ -17,28 +17,33 @@ SourceRun ReadMain(const std::string& main, SourceReader reader, FileSet more = 
   return RunSource({.files = more, .reader = reader, .listOnConsole = list});
 }
 
-TEST(SourceInput, CommentsRunToABackslashOrTheEndOfTheLine) {
-  struct CommentCase {
-    std::string source, chars;
-  };
-  const std::vector<CommentCase> cases = {
-      {"A\\some words\\B", "AB"},
-      {"A\\to the end\nB", "AB"},
-      {"A\\to the end\r\nB", "AB"},
-      {"A\\\\B", "AB"},
-      {"A\\one\\\\two\\B", "AB"},
-      {"\\c\n\\d\nB", "B"},
-      {"A\\runs into the end", "A"},
-      {"A\\x\\", "A"},
-      {"A\nB\r\nC", "A\nB\r\nC"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Visible(c.source));
-    SourceRun run = ReadMain(c.source, ReadChars);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Visible(run.chars), Visible(c.chars));
-  }
+struct CommentCase {
+  std::string source, chars;
+};
+void PrintTo(const CommentCase& c, std::ostream* os) {
+  *os << Visible(c.source) << " gives " << Visible(c.chars);
 }
+
+class CommentsRunToABackslashOrTheEndOfTheLine : public testing::TestWithParam<CommentCase> {};
+TEST_P(CommentsRunToABackslashOrTheEndOfTheLine, Holds) {
+  const CommentCase& c = GetParam();
+  SourceRun run = ReadMain(c.source, ReadChars);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Visible(run.chars), Visible(c.chars));
+}
+const CommentCase kCommentsRunToABackslashOrTheEndOfTheLineRows[] = {
+    {"A\\some words\\B", "AB"},
+    {"A\\to the end\nB", "AB"},
+    {"A\\to the end\r\nB", "AB"},
+    {"A\\\\B", "AB"},
+    {"A\\one\\\\two\\B", "AB"},
+    {"\\c\n\\d\nB", "B"},
+    {"A\\runs into the end", "A"},
+    {"A\\x\\", "A"},
+    {"A\nB\r\nC", "A\nB\r\nC"},
+};
+INSTANTIATE_TEST_SUITE_P(SourceInput, CommentsRunToABackslashOrTheEndOfTheLine,
+                         testing::ValuesIn(kCommentsRunToABackslashOrTheEndOfTheLineRows));
 
 TEST(SourceInput, AStatementAfterACommentOnTheSameLineIsRead) {
   SourceRun run = ReadMain("X:= 1; \\ no Y:= 3 \\ Y:= 2", ReadTokens);
@@ -69,14 +74,24 @@ TEST(SourceInput, IncludeFilesNestEightDeepAndTheNinthIsRefused) {
   EXPECT_EQ(run.console.substr(0, including.size()), including);
 }
 
-TEST(SourceInput, IncludeFilesResumeTheFilesThatIncludedThem) {
-  struct ResumeCase {
-    std::string name, main;
-    FileSet more;
-    Tokens tokens;
-  };
+struct ResumeCase {
+  std::string name, main;
+  FileSet more;
+  Tokens tokens;
+};
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
+
+class IncludeFilesResumeTheFilesThatIncludedThem : public testing::TestWithParam<ResumeCase> {};
+TEST_P(IncludeFilesResumeTheFilesThatIncludedThem, Holds) {
+  const ResumeCase& c = GetParam();
+  SourceRun run = ReadMain(c.main, ReadTokens, c.more);
+  EXPECT_EQ(run.status, 0) << Visible(run.console);
+  EXPECT_EQ(run.tokens, c.tokens);
+  EXPECT_EQ(run.errors, std::vector<int>{});
+}
+std::vector<ResumeCase> IncludeFilesResumeTheFilesThatIncludedThemRows() {
   const std::string wide(1500, ' ');  // beyond one block of the main file's reader
-  const std::vector<ResumeCase> cases = {
+  return {
       {"an include ending in an include", "include F1; 3",
        {{"F1.MRV", "1 include F2;"}, {"F2.MRV", "2"}}, {Int(1), Int(2), Int(3)}},
       {"an empty include file", "include E; 4", {{"E.MRV", ""}}, {Int(4)}},
@@ -85,26 +100,32 @@ TEST(SourceInput, IncludeFilesResumeTheFilesThatIncludedThem) {
       {"the same file twice", "include F; include F;", {{"F.MRV", "7"}}, {Int(7), Int(7)}},
       {"inside a word's place", "A include F;B", {{"F.MRV", "+"}}, {Name("A"), Sym('+'), Name("B")}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SourceRun run = ReadMain(c.main, ReadTokens, c.more);
-    EXPECT_EQ(run.status, 0) << Visible(run.console);
-    EXPECT_EQ(run.tokens, c.tokens);
-    EXPECT_EQ(run.errors, std::vector<int>{});
-  }
 }
+INSTANTIATE_TEST_SUITE_P(SourceInput, IncludeFilesResumeTheFilesThatIncludedThem,
+                         testing::ValuesIn(IncludeFilesResumeTheFilesThatIncludedThemRows()));
 
 // The name runs from the first non-blank to the ";" on the same line; the file layer
 // reads at most 78 characters of it.
-TEST(SourceInput, IncludeNamesAreTakenUpToTheSemicolon) {
-  struct NameCase {
-    std::string name, main;
-    FileSet more;
-    Tokens tokens;
-    std::string including;  // the name on the "INCLUDING-" line, if one is opened
-  };
+struct NameCase {
+  std::string name, main;
+  FileSet more;
+  Tokens tokens;
+  std::string including;  // the name on the "INCLUDING-" line, if one is opened
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class IncludeNamesAreTakenUpToTheSemicolon : public testing::TestWithParam<NameCase> {};
+TEST_P(IncludeNamesAreTakenUpToTheSemicolon, Holds) {
+  const NameCase& c = GetParam();
+  SourceRun run = ReadMain(c.main, ReadTokens, c.more);
+  EXPECT_EQ(run.status, 0) << Visible(run.console);
+  EXPECT_EQ(run.tokens, c.tokens);
+  EXPECT_EQ(run.errors, std::vector<int>{});
+  EXPECT_EQ(Visible(run.console), Visible("INCLUDING-" + c.including + "\r\n"));
+}
+std::vector<NameCase> IncludeNamesAreTakenUpToTheSemicolonRows() {
   const std::string a74(74, 'A'), a75(75, 'A'), a76(76, 'A'), a77(77, 'A');
-  const std::vector<NameCase> cases = {
+  return {
       {"default extension", "include LIB; 5", {{"LIB.MRV", "4"}}, {Int(4), Int(5)}, "LIB.MRV"},
       {"own extension", "include LIB.INC; 5", {{"LIB.INC", "4"}}, {Int(4), Int(5)}, "LIB.INC"},
       {"blanks and lines before the name", "include\r\n \tLIB; 5", {{"LIB.MRV", "4"}},
@@ -122,26 +143,30 @@ TEST(SourceInput, IncludeNamesAreTakenUpToTheSemicolon) {
       {"77 characters and a dot", "include " + a77 + ".M; 5", {{a77 + ".", "4"}}, {Int(4), Int(5)},
        a77 + "."},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SourceRun run = ReadMain(c.main, ReadTokens, c.more);
-    EXPECT_EQ(run.status, 0) << Visible(run.console);
-    EXPECT_EQ(run.tokens, c.tokens);
-    EXPECT_EQ(run.errors, std::vector<int>{});
-    EXPECT_EQ(Visible(run.console), Visible("INCLUDING-" + c.including + "\r\n"));
-  }
 }
+INSTANTIATE_TEST_SUITE_P(SourceInput, IncludeNamesAreTakenUpToTheSemicolon,
+                         testing::ValuesIn(IncludeNamesAreTakenUpToTheSemicolonRows()));
 
 // Each refused statement is passed over up to its ";"; the files that the file layer
 // would open for a name that is too long are there, so only the name rule refuses it.
-TEST(SourceInput, BadIncludeNamesAreError70) {
-  struct BadCase {
-    std::string name, main;
-    FileSet more;
-    Tokens tokens;
-  };
+struct BadCase {
+  std::string name, main;
+  FileSet more;
+  Tokens tokens;
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadIncludeNamesAreError70 : public testing::TestWithParam<BadCase> {};
+TEST_P(BadIncludeNamesAreError70, Holds) {
+  const BadCase& c = GetParam();
+  SourceRun run = ReadMain(c.main, ReadTokens, c.more);
+  EXPECT_EQ(run.status, 0) << Visible(run.console);
+  EXPECT_EQ(run.tokens, c.tokens);
+  EXPECT_EQ(run.errors, std::vector<int>{70});
+}
+std::vector<BadCase> BadIncludeNamesAreError70Rows() {
   const std::string a76(76, 'A'), a78(78, 'A');
-  const std::vector<BadCase> cases = {
+  return {
       {"no such file", "include NOPE; 5", {}, {Int(5)}},
       {"empty name", "include ; 5", {}, {Int(5)}},
       {"no semicolon on the line", "include LIB\n4; 5", {{"LIB.MRV", "9"}}, {Int(5)}},
@@ -150,14 +175,9 @@ TEST(SourceInput, BadIncludeNamesAreError70) {
        {{a76 + ".M", "9"}}, {Int(5)}},
       {"80 characters", "include " + a78 + ".M; 5", {{a78, "9"}}, {Int(5)}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SourceRun run = ReadMain(c.main, ReadTokens, c.more);
-    EXPECT_EQ(run.status, 0) << Visible(run.console);
-    EXPECT_EQ(run.tokens, c.tokens);
-    EXPECT_EQ(run.errors, std::vector<int>{70});
-  }
 }
+INSTANTIATE_TEST_SUITE_P(SourceInput, BadIncludeNamesAreError70,
+                         testing::ValuesIn(BadIncludeNamesAreError70Rows()));
 
 TEST(SourceInput, AFailedOpenIsReportedWithTheRingReplay) {
   SourceRun run = ReadMain("1 include NOPE;", ReadTokens);

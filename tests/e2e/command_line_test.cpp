@@ -59,6 +59,7 @@ std::vector<E2ECase> RunsThatEndBeforeTheFirstBlockCases() {
        .status = 1, .made = {{"PROG.ZRC", ""}}},
   };
 }
-E2E_TABLE(CompilerCommandLine, RunsThatEndBeforeTheFirstBlock, RunsThatEndBeforeTheFirstBlockCases());
+E2E_TABLE(CompilerCommandLine, RunsThatEndBeforeTheFirstBlock,
+          RunsThatEndBeforeTheFirstBlockCases());
 
 }  // namespace

@@ -72,7 +72,8 @@ std::vector<E2ECase> RecordsAreRelocatedAndPackedIntoDataWordsCases() {
       Load7FC("image cleared before loading", "\r\n;0004$", {"0000", "0000", "0F00"}),
   };
 }
-E2E_TABLE(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords, RecordsAreRelocatedAndPackedIntoDataWordsCases());
+E2E_TABLE(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords,
+          RecordsAreRelocatedAndPackedIntoDataWordsCases());
 
 std::vector<E2ECase> BaseAddressSetsTheLimitAndTheWordsCases() {
   return {
@@ -109,7 +110,8 @@ std::vector<E2ECase> BaseAddressSetsTheLimitAndTheWordsCases() {
        .made = {{"PROG.ASM", Assembly("0000", {"0F01", "0F00"})}}},
   };
 }
-E2E_TABLE(SxloadImage, BaseAddressSetsTheLimitAndTheWords, BaseAddressSetsTheLimitAndTheWordsCases());
+E2E_TABLE(SxloadImage, BaseAddressSetsTheLimitAndTheWords,
+          BaseAddressSetsTheLimitAndTheWordsCases());
 
 std::vector<E2ECase> InputAndOutputNamesComeFromTheCommandLineCases() {
   const std::string zrc = "\r\n;000001$";
@@ -146,7 +148,8 @@ std::vector<E2ECase> InputAndOutputNamesComeFromTheCommandLineCases() {
        .given = {{"A", zrc}}, .args = {"A,B"}, .console = kLoaderBanner + kIoError, .status = 1},
   };
 }
-E2E_TABLE(SxloadNames, InputAndOutputNamesComeFromTheCommandLine, InputAndOutputNamesComeFromTheCommandLineCases());
+E2E_TABLE(SxloadNames, InputAndOutputNamesComeFromTheCommandLine,
+          InputAndOutputNamesComeFromTheCommandLineCases());
 
 // A refused load leaves the old output and backup alone and an empty temporary file.
 E2ECase Refused(const std::string& name, const std::string& zrc, const std::string& base,
@@ -178,7 +181,8 @@ std::vector<E2ECase> BadFilesEndTheRunBeforeAnyOutputCases() {
       Refused("empty file", "", "400", "1534", kIoError),
   };
 }
-E2E_TABLE(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput, BadFilesEndTheRunBeforeAnyOutputCases());
+E2E_TABLE(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput,
+          BadFilesEndTheRunBeforeAnyOutputCases());
 
 TEST(SxloadBackup, EachRunKeepsThePreviousOutputAsBackup) {
   ScratchDir dir;

@@ -208,47 +208,50 @@ struct ConstantCase {
   std::vector<uint8_t> real = {};  // reals
   std::vector<ExpectedError> errors = {};
 };
+void PrintTo(const ConstantCase& c, std::ostream* os) { *os << c.source; }
 
 // At most one "+", then at most one "-"; the constant stays the current token.
-TEST(ReadConstant, TakesOneSignOfEach) {
-  const ConstantCase cases[] = {
-      {"5", TYPE_INT, 5},
-      {"-5", TYPE_INT, 0xFFFB},
-      {"+-5", TYPE_INT, 0xFFFB},
-      {"+5", TYPE_INT, 5},
-      {"-2.0", TYPE_REAL, 0, {0x80, 0x80, 0, 0, 0}},
-      {"+0.5", TYPE_REAL, 0, {0x7F, 0x40, 0, 0, 0}},
-      {"N", TYPE_INT, 5},
-      {"-N", TYPE_INT, 0xFFFB},
-      {"R", TYPE_REAL, 0, {0x80, 0x40, 0, 0, 0}},
-      {"-R", TYPE_REAL, 0, {0x7F, 0x80, 0, 0, 0}},
-      {"-+5", NOT_CHECKED, 0, {}, {{"-+5", 42}}},
-      {"--5", NOT_CHECKED, 0, {}, {{"--5", 42}}},
-      {"A", NOT_CHECKED, 0, {}, {{"A", 42}}},
-      {"Z", NOT_CHECKED, 0, {}, {{"Z", 42}}},
-      {"(", NOT_CHECKED, 0, {}, {{"(", 42}}},
-  };
-  for (const ConstantCase& c : cases) {
-    SCOPED_TRACE(c.source);
-    CompileSetup setup = Names();
-    setup.source = c.source;
-    CompileResult r = RunCompilePiece(setup, ReadConstant);
-    EXPECT_EQ(r.zrc, "") << "nothing is emitted";
-    EXPECT_EQ(Visible(r.console), Visible(ErrorTranscript(c.errors)));
-    if (!c.errors.empty()) continue;
-    EXPECT_EQ(r.exprType, c.type);
-    if (c.type == TYPE_INT) {
-      EXPECT_EQ(r.tokenValue, c.value);
-    } else {
-      EXPECT_EQ(r.realLit, c.real);
-    }
-    const bool named = std::isalpha(static_cast<unsigned char>(c.source.back()));
-    EXPECT_EQ(r.tokenClass, named                ? TC_NAME
-                            : c.type == TYPE_INT ? TC_INT
-                                                 : TC_REAL)
-        << "the constant is still current";
+
+class TakesOneSignOfEach : public testing::TestWithParam<ConstantCase> {};
+TEST_P(TakesOneSignOfEach, Holds) {
+  const ConstantCase& c = GetParam();
+  CompileSetup setup = Names();
+  setup.source = c.source;
+  CompileResult r = RunCompilePiece(setup, ReadConstant);
+  EXPECT_EQ(r.zrc, "") << "nothing is emitted";
+  EXPECT_EQ(Visible(r.console), Visible(ErrorTranscript(c.errors)));
+  if (!c.errors.empty()) return;
+  EXPECT_EQ(r.exprType, c.type);
+  if (c.type == TYPE_INT) {
+    EXPECT_EQ(r.tokenValue, c.value);
+  } else {
+    EXPECT_EQ(r.realLit, c.real);
   }
+  const bool named = std::isalpha(static_cast<unsigned char>(c.source.back()));
+  EXPECT_EQ(r.tokenClass, named                ? TC_NAME
+                          : c.type == TYPE_INT ? TC_INT
+                                               : TC_REAL)
+      << "the constant is still current";
 }
+const ConstantCase kTakesOneSignOfEachRows[] = {
+    {"5", TYPE_INT, 5},
+    {"-5", TYPE_INT, 0xFFFB},
+    {"+-5", TYPE_INT, 0xFFFB},
+    {"+5", TYPE_INT, 5},
+    {"-2.0", TYPE_REAL, 0, {0x80, 0x80, 0, 0, 0}},
+    {"+0.5", TYPE_REAL, 0, {0x7F, 0x40, 0, 0, 0}},
+    {"N", TYPE_INT, 5},
+    {"-N", TYPE_INT, 0xFFFB},
+    {"R", TYPE_REAL, 0, {0x80, 0x40, 0, 0, 0}},
+    {"-R", TYPE_REAL, 0, {0x7F, 0x80, 0, 0, 0}},
+    {"-+5", NOT_CHECKED, 0, {}, {{"-+5", 42}}},
+    {"--5", NOT_CHECKED, 0, {}, {{"--5", 42}}},
+    {"A", NOT_CHECKED, 0, {}, {{"A", 42}}},
+    {"Z", NOT_CHECKED, 0, {}, {{"Z", 42}}},
+    {"(", NOT_CHECKED, 0, {}, {{"(", 42}}},
+};
+INSTANTIATE_TEST_SUITE_P(ReadConstant, TakesOneSignOfEach,
+                         testing::ValuesIn(kTakesOneSignOfEachRows));
 
 // The elements of a table and of the tables around it are collected in one fixed pool
 // of 4096; more at once is running out of memory.

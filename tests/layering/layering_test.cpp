@@ -65,8 +65,8 @@ bool IsSourceFile(const fs::path& p) {
 const Module* ModuleOf(const std::string& path, const std::vector<Module>& layers) {
   const Module* found = nullptr;
   for (const Module& m : layers) {
-    if (path.rfind(m.prefix, 0) == 0 && (found == nullptr || m.prefix.size() > found->prefix.size()))
-      found = &m;
+    bool longer = found == nullptr || m.prefix.size() > found->prefix.size();
+    if (path.rfind(m.prefix, 0) == 0 && longer) found = &m;
   }
   return found;
 }
@@ -117,7 +117,8 @@ bool HoldsSources(const fs::path& dir) {
 
 // One message for each source folder without a line in the table, and for each include
 // of a module that is not below the including one (or of a file outside every module).
-std::vector<std::string> LayeringViolations(const fs::path& root, const std::vector<Module>& layers) {
+std::vector<std::string> LayeringViolations(const fs::path& root,
+                                            const std::vector<Module>& layers) {
   std::vector<std::string> violations;
   for (const auto& top : fs::directory_iterator(root)) {
     std::string folder = top.path().filename().string();
@@ -180,7 +181,8 @@ TEST(Layering, TheCheckFindsAnUpwardIncludeAndAnUnknownFolder) {
   ScratchDir dir;
   dir.Write("runtime/devices.h", "#include \"compiler/lexer/scanner.h\"\n");
   dir.Write("compiler/lexer/scanner.h", "#include \"runtime/devices.h\"\n");
-  dir.Write("compiler/lexer/scanner.cpp", "#include \"compiler/lexer/scanner.h\"\n#include <vector>\n");
+  dir.Write("compiler/lexer/scanner.cpp",
+            "#include \"compiler/lexer/scanner.h\"\n#include <vector>\n");
   dir.Write("newtool/main.cpp", "#include \"runtime/devices.h\"\n");
   dir.Write("tests/anything_test.cpp", "#include \"newtool/main.h\"\n");
   dir.Write("editors/mervo.vim", "syntax keyword mervoKeyword begin end\n");

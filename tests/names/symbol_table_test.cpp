@@ -90,31 +90,34 @@ TEST(SymbolTable, SameHashIsToldApartNewestFirst) {
 }
 
 // Names as the scanner reads them: cut to 16 characters, folded after the first.
-TEST(SymbolTable, SecondDeclarationAtOneLevelIsError11) {
-  struct Case {
-    std::string source;  // two names
-    bool duplicate;
-  };
-  const Case cases[] = {
-      {"Count COUNT", true},
-      {"ABCDEFGHIJKLMNOPQ ABCDEFGHIJKLMNOPR", true},
-      {"AB BA", false},
-      {"A A1", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    CompileResult r = RunCompilePiece({.source = c.source}, [] {
-      EXPECT_EQ(EnterName(SK_INT_VAR, 0, 5), 0);
-      GetToken();
-      EXPECT_EQ(EnterName(SK_INT_VAR, 0, 7), 1) << "the new entry is made all the same";
-      LookupName();
-      EXPECT_EQ(FoundIndex, 1) << "and hides the older one";
-    });
-    std::vector<ExpectedError> errors;
-    if (c.duplicate) errors.push_back({c.source, 11});
-    EXPECT_EQ(Visible(r.console), Visible(ErrorTranscript(errors)));
-  }
+struct Case {
+  std::string source;  // two names
+  bool duplicate;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << Visible(c.source); }
+
+class SecondDeclarationAtOneLevelIsError11 : public testing::TestWithParam<Case> {};
+TEST_P(SecondDeclarationAtOneLevelIsError11, Holds) {
+  const Case& c = GetParam();
+  CompileResult r = RunCompilePiece({.source = c.source}, [] {
+    EXPECT_EQ(EnterName(SK_INT_VAR, 0, 5), 0);
+    GetToken();
+    EXPECT_EQ(EnterName(SK_INT_VAR, 0, 7), 1) << "the new entry is made all the same";
+    LookupName();
+    EXPECT_EQ(FoundIndex, 1) << "and hides the older one";
+  });
+  std::vector<ExpectedError> errors;
+  if (c.duplicate) errors.push_back({c.source, 11});
+  EXPECT_EQ(Visible(r.console), Visible(ErrorTranscript(errors)));
 }
+const Case kSecondDeclarationAtOneLevelIsError11Rows[] = {
+    {"Count COUNT", true},
+    {"ABCDEFGHIJKLMNOPQ ABCDEFGHIJKLMNOPR", true},
+    {"AB BA", false},
+    {"A A1", false},
+};
+INSTANTIATE_TEST_SUITE_P(SymbolTable, SecondDeclarationAtOneLevelIsError11,
+                         testing::ValuesIn(kSecondDeclarationAtOneLevelIsError11Rows));
 
 std::string Numbered(int n) {
   char name[8];

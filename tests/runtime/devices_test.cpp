@@ -2,6 +2,8 @@
 // number formats written and read through the devices.
 #include <gtest/gtest.h>
 
+#include "tests/support/program_run.h"
+
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "tests/support/runtime_fixture.h"
@@ -15,10 +17,22 @@ struct ConsoleCase {
   std::string chars;   // what DevReadChar returns, up to the second 0x1A
   std::string screen;  // the console transcript
 };
+void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.what; }
 
-TEST(Console, LinesAreHandedOutOneCharacterAtATimeAndEchoed) {
+
+class LinesAreHandedOutOneCharacterAtATimeAndEchoed : public testing::TestWithParam<ConsoleCase> {};
+TEST_P(LinesAreHandedOutOneCharacterAtATimeAndEchoed, Holds) {
+  const ConsoleCase& c = GetParam();
+  ScratchDir dir;
+  std::string chars;
+  ProgramRun run = RunPiece(dir, [&] { ReadUntilEnd(DEV_CONSOLE, chars, 2); }, c.input);
+  EXPECT_EQ(Visible(chars), Visible(c.chars));
+  EXPECT_EQ(Visible(run.console), Visible(c.screen));
+  EXPECT_EQ(run.status, 0);
+}
+std::vector<ConsoleCase> LinesAreHandedOutOneCharacterAtATimeAndEchoedRows() {
   const std::string x127(127, 'x');
-  const ConsoleCase cases[] = {
+  return {
       {"LF and CR LF ends", "AB\r\nCD\n", "AB\rCD\r\x1A\x1A", "AB\r\nCD\r\n\r\n\r\n"},
       {"empty lines", "\n\r\n", "\r\r\x1A\x1A", "\r\n\r\n\r\n\r\n"},
       {"last line without its end", "Q", "Q\r\x1A\x1A", "Q\r\n\r\n\r\n"},
@@ -28,16 +42,9 @@ TEST(Console, LinesAreHandedOutOneCharacterAtATimeAndEchoed) {
        x127 + "\r\nZ\r\n\r\n\r\n"},
       {"a lone CR ends a line", "A\rB\n", "A\rB\r\x1A\x1A", "A\r\nB\r\n\r\n\r\n"},
   };
-  for (const ConsoleCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    std::string chars;
-    ProgramRun run = RunPiece(dir, [&] { ReadUntilEnd(DEV_CONSOLE, chars, 2); }, c.input);
-    EXPECT_EQ(Visible(chars), Visible(c.chars));
-    EXPECT_EQ(Visible(run.console), Visible(c.screen));
-    EXPECT_EQ(run.status, 0);
-  }
 }
+INSTANTIATE_TEST_SUITE_P(Console, LinesAreHandedOutOneCharacterAtATimeAndEchoed,
+                         testing::ValuesIn(LinesAreHandedOutOneCharacterAtATimeAndEchoedRows()));
 
 TEST(Console, OutputBeforeAReadComesBeforeTheEcho) {
   ScratchDir dir;
@@ -87,26 +94,29 @@ struct HexReadCase {
   uint16_t value;
   std::string screen;
 };
+void PrintTo(const HexReadCase& c, std::ostream* os) { *os << c.what; }
 
-TEST(Console, ReadHexSkipsToTheFirstDigitAndStopsAtTheFirstNonDigit) {
-  const HexReadCase cases[] = {
-      {"blanks and a dollar sign first", "  $7a0\n", 0x7A0, "  $7a0\r\n"},
-      {"an empty line waits for the next", "\n1F\n", 0x1F, "\r\n1F\r\n"},
-      {"both cases of letters", "aBcD\n", 0xABCD, "aBcD\r\n"},
-      {"only the low 16 bits are kept", "12345\n", 0x2345, "12345\r\n"},
-      {"end of input with no digit", "", 0, "\r\n"},
-      {"end of input after blanks", " \n", 0, " \r\n\r\n"},
-      {"a digit-less line, then the end", "xyz\n", 0, "xyz\r\n\r\n"},
-  };
-  for (const HexReadCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    uint16_t value = 0xFFFF;
-    ProgramRun run = RunPiece(dir, [&] { value = DevReadHex(DEV_CONSOLE); }, c.input);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(Visible(run.console), Visible(c.screen));
-  }
+
+class ReadHexStopsAtTheFirstNonDigit : public testing::TestWithParam<HexReadCase> {};
+TEST_P(ReadHexStopsAtTheFirstNonDigit, Holds) {
+  const HexReadCase& c = GetParam();
+  ScratchDir dir;
+  uint16_t value = 0xFFFF;
+  ProgramRun run = RunPiece(dir, [&] { value = DevReadHex(DEV_CONSOLE); }, c.input);
+  EXPECT_EQ(value, c.value);
+  EXPECT_EQ(Visible(run.console), Visible(c.screen));
 }
+const HexReadCase kReadHexStopsAtTheFirstNonDigitRows[] = {
+    {"blanks and a dollar sign first", "  $7a0\n", 0x7A0, "  $7a0\r\n"},
+    {"an empty line waits for the next", "\n1F\n", 0x1F, "\r\n1F\r\n"},
+    {"both cases of letters", "aBcD\n", 0xABCD, "aBcD\r\n"},
+    {"only the low 16 bits are kept", "12345\n", 0x2345, "12345\r\n"},
+    {"end of input with no digit", "", 0, "\r\n"},
+    {"end of input after blanks", " \n", 0, " \r\n\r\n"},
+    {"a digit-less line, then the end", "xyz\n", 0, "xyz\r\n\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Console, ReadHexStopsAtTheFirstNonDigit,
+                         testing::ValuesIn(kReadHexStopsAtTheFirstNonDigitRows));
 
 TEST(Devices, ReadHexConsumesItsTerminatorAndIgnoresBitSeven) {
   ScratchDir dir;
@@ -161,7 +171,7 @@ TEST(Devices, NullAndUnusedDevicesReadEndAndSwallowWrites) {
   ScratchDir dir;
   std::string read;
   ProgramRun run = RunPiece(dir, [&] {
-    for (uint16_t dev : {uint16_t{1}, uint16_t{2}, uint16_t{4}, uint16_t{5}, uint16_t{6}, uint16_t{7}}) {
+    for (uint16_t dev : std::initializer_list<uint16_t>{1, 2, 4, 5, 6, 7}) {
       DevOpenInput(dev);
       DevOpenOutput(dev);
       DevWriteChar(dev, 'X');
@@ -177,7 +187,7 @@ TEST(Devices, NullAndUnusedDevicesReadEndAndSwallowWrites) {
 }
 
 TEST(Devices, NumberAboveEightIsAnIoError) {
-  for (uint16_t dev : {uint16_t{9}, uint16_t{0xFFFF}}) {
+  for (uint16_t dev : std::initializer_list<uint16_t>{9, 0xFFFF}) {
     ScratchDir dir;
     ProgramRun run = RunPiece(dir, [&] {
       DevWriteChar(dev, 'X');
@@ -192,26 +202,30 @@ struct FormatCase {
   std::function<void()> write;
   std::string text;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << Visible(c.text); }
 
-TEST(Devices, NumberAndTextFormats) {
-  const FormatCase cases[] = {
-      {[] { DevWriteDecimal(DEV_CONSOLE, 0); }, "0"},
-      {[] { DevWriteDecimal(DEV_CONSOLE, -5); }, "-5"},
-      {[] { DevWriteDecimal(DEV_CONSOLE, 100); }, "100"},
-      {[] { DevWriteDecimal(DEV_CONSOLE, 32767); }, "32767"},
-      {[] { DevWriteDecimal(DEV_CONSOLE, -32768); }, "-32768"},
-      {[] { DevWriteHex(DEV_CONSOLE, 0xF3A); }, "0F3A"},
-      {[] { DevWriteHex(DEV_CONSOLE, 0); }, "0000"},
-      {[] { DevWriteHex(DEV_CONSOLE, 0xABCD); }, "ABCD"},
-      {[] { DevNewLine(DEV_CONSOLE); }, "\r\n"},
-      {[] { DevWriteText(DEV_CONSOLE, "AB\xC3" "DEF"); }, "ABC"},
-      {[] { DevWriteText(DEV_CONSOLE, "no end mark"); }, "no end mark"},
-  };
-  for (const FormatCase& c : cases) {
-    ScratchDir dir;
-    ProgramRun run = RunPiece(dir, c.write);
-    EXPECT_EQ(Visible(run.console), Visible(c.text));
-  }
+
+class NumberAndTextFormats : public testing::TestWithParam<FormatCase> {};
+TEST_P(NumberAndTextFormats, Holds) {
+  const FormatCase& c = GetParam();
+  ScratchDir dir;
+  ProgramRun run = RunPiece(dir, c.write);
+  EXPECT_EQ(Visible(run.console), Visible(c.text));
 }
+const FormatCase kNumberAndTextFormatsRows[] = {
+    {[] { DevWriteDecimal(DEV_CONSOLE, 0); }, "0"},
+    {[] { DevWriteDecimal(DEV_CONSOLE, -5); }, "-5"},
+    {[] { DevWriteDecimal(DEV_CONSOLE, 100); }, "100"},
+    {[] { DevWriteDecimal(DEV_CONSOLE, 32767); }, "32767"},
+    {[] { DevWriteDecimal(DEV_CONSOLE, -32768); }, "-32768"},
+    {[] { DevWriteHex(DEV_CONSOLE, 0xF3A); }, "0F3A"},
+    {[] { DevWriteHex(DEV_CONSOLE, 0); }, "0000"},
+    {[] { DevWriteHex(DEV_CONSOLE, 0xABCD); }, "ABCD"},
+    {[] { DevNewLine(DEV_CONSOLE); }, "\r\n"},
+    {[] { DevWriteText(DEV_CONSOLE, "AB\xC3" "DEF"); }, "ABC"},
+    {[] { DevWriteText(DEV_CONSOLE, "no end mark"); }, "no end mark"},
+};
+INSTANTIATE_TEST_SUITE_P(Devices, NumberAndTextFormats,
+                         testing::ValuesIn(kNumberAndTextFormatsRows));
 
 }  // namespace

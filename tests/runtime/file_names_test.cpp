@@ -2,6 +2,8 @@
 // with names matched regardless of case, and open, close, delete, rename and identity.
 #include <gtest/gtest.h>
 
+#include "tests/support/program_run.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +22,24 @@ struct NameCase {
   std::string formed;
   std::string host;  // with no directory entry that could match
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << Visible(c.name); }
 
-TEST(FileNames, NameRulesAndHostPaths) {
+
+class NameRulesAndHostPaths : public testing::TestWithParam<NameCase> {};
+TEST_P(NameRulesAndHostPaths, Holds) {
+  const NameCase& c = GetParam();
+  ScratchDir dir;
+  std::string formed, host;
+  RunPiece(dir, [&] {
+    formed = FormedFileName(c.name.c_str());
+    host = HostFileName(c.name.c_str());
+  });
+  EXPECT_EQ(formed, c.formed);
+  EXPECT_EQ(host, c.host);
+}
+std::vector<NameCase> NameRulesAndHostPathsRows() {
   const std::string a80(80, 'A');
-  const NameCase cases[] = {
+  return {
       {"PROG.MRV", "PROG.MRV", "PROG.MRV"},
       {"  PROG.MRV,REST", "PROG.MRV", "PROG.MRV"},
       {"PROG\rMORE", "PROG", "PROG"},
@@ -39,43 +55,37 @@ TEST(FileNames, NameRulesAndHostPaths) {
       {"P.Q .R", "P.Q .R", "P.Q .R"},
       {"   ", "", ""},
   };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE(Visible(c.name));
-    ScratchDir dir;
-    std::string formed, host;
-    RunPiece(dir, [&] {
-      formed = FormedFileName(c.name.c_str());
-      host = HostFileName(c.name.c_str());
-    });
-    EXPECT_EQ(formed, c.formed);
-    EXPECT_EQ(host, c.host);
-  }
 }
+INSTANTIATE_TEST_SUITE_P(FileNames, NameRulesAndHostPaths,
+                         testing::ValuesIn(NameRulesAndHostPathsRows()));
 
 struct MatchCase {
   FileSet present;
   const char* name;
   std::string host;
 };
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name << " as " << c.host; }
 
-TEST(FileNames, LastPartMatchesAnExistingEntryRegardlessOfCase) {
-  const MatchCase cases[] = {
-      {{{"prog.mrv", ""}}, "PROG.MRV", "prog.mrv"},
-      {{{"prog.mrv", ""}, {"Prog.MRV", ""}}, "PROG.MRV", "Prog.MRV"},  // first in byte order
-      {{{"prog.mrv", ""}, {"PROG.MRV", ""}}, "prog.mrv", "prog.mrv"},  // the exact name first
-      {{{"prog.mrv", ""}}, "NEW.ZRC", "NEW.ZRC"},
-      {{{"sub/inc.mrv", ""}}, "sub\\INC.MRV", "sub/inc.mrv"},
-      {{{"sub/inc.mrv", ""}}, "SUB\\inc.mrv", "SUB/inc.mrv"},  // directories are not matched
-  };
-  for (const MatchCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    dir.WriteAll(c.present);
-    std::string host;
-    RunPiece(dir, [&] { host = HostFileName(c.name); });
-    EXPECT_EQ(host, c.host);
-  }
+
+class LastPartMatchesAnExistingEntryRegardlessOfCase : public testing::TestWithParam<MatchCase> {};
+TEST_P(LastPartMatchesAnExistingEntryRegardlessOfCase, Holds) {
+  const MatchCase& c = GetParam();
+  ScratchDir dir;
+  dir.WriteAll(c.present);
+  std::string host;
+  RunPiece(dir, [&] { host = HostFileName(c.name); });
+  EXPECT_EQ(host, c.host);
 }
+const MatchCase kLastPartMatchesAnExistingEntryRegardlessOfCaseRows[] = {
+    {{{"prog.mrv", ""}}, "PROG.MRV", "prog.mrv"},
+    {{{"prog.mrv", ""}, {"Prog.MRV", ""}}, "PROG.MRV", "Prog.MRV"},  // first in byte order
+    {{{"prog.mrv", ""}, {"PROG.MRV", ""}}, "prog.mrv", "prog.mrv"},  // the exact name first
+    {{{"prog.mrv", ""}}, "NEW.ZRC", "NEW.ZRC"},
+    {{{"sub/inc.mrv", ""}}, "sub\\INC.MRV", "sub/inc.mrv"},
+    {{{"sub/inc.mrv", ""}}, "SUB\\inc.mrv", "SUB/inc.mrv"},  // directories are not matched
+};
+INSTANTIATE_TEST_SUITE_P(FileNames, LastPartMatchesAnExistingEntryRegardlessOfCase,
+                         testing::ValuesIn(kLastPartMatchesAnExistingEntryRegardlessOfCaseRows));
 
 TEST(FileNames, OpenReadsAndCreateReusesAnEntryOfAnotherCase) {
   ScratchDir dir;

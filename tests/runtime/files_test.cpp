@@ -2,6 +2,8 @@
 // markers, the 1024-byte output buffer, and write failures.
 #include <gtest/gtest.h>
 
+#include "tests/support/program_run.h"
+
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -116,31 +118,34 @@ struct OutputCase {
   bool close;
   size_t kept;  // bytes the file holds after the run
 };
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.what; }
 
-TEST(DiskFile, BufferedOutputIsWrittenInWholeBlocksOrOnClose) {
-  const OutputCase cases[] = {
-      {"an abnormal end keeps only whole blocks", 'O', 2500, false, 2048},
-      {"less than a block is lost without a close", 'O', 1023, false, 0},
-      {"exactly one block is written at once", 'O', 1024, false, 1024},
-      {"a close after exactly one block adds nothing", 'O', 1024, true, 1024},
-      {"a close writes the rest", 'O', 2500, true, 2500},
-      {"unbuffered output is written at once", 'o', 3, false, 3},
-  };
-  for (const OutputCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    const std::string bytes = Pattern(c.count);
-    ProgramRun run = RunPiece(dir, [&] {
-      FileSelect(FileOpen("OUT.ZRC", 1), c.mode);
-      DevOpenOutput(DEV_FILE);
-      for (char b : bytes) DevWriteChar(DEV_FILE, static_cast<uint8_t>(b));
-      if (c.close) DevClose(DEV_FILE);
-      EndRun();
-    });
-    EXPECT_EQ(run.files["OUT.ZRC"], bytes.substr(0, c.kept));
-    EXPECT_EQ(run.status, 0);
-  }
+
+class BufferedOutputIsWrittenInWholeBlocksOrOnClose : public testing::TestWithParam<OutputCase> {};
+TEST_P(BufferedOutputIsWrittenInWholeBlocksOrOnClose, Holds) {
+  const OutputCase& c = GetParam();
+  ScratchDir dir;
+  const std::string bytes = Pattern(c.count);
+  ProgramRun run = RunPiece(dir, [&] {
+    FileSelect(FileOpen("OUT.ZRC", 1), c.mode);
+    DevOpenOutput(DEV_FILE);
+    for (char b : bytes) DevWriteChar(DEV_FILE, static_cast<uint8_t>(b));
+    if (c.close) DevClose(DEV_FILE);
+    EndRun();
+  });
+  EXPECT_EQ(run.files["OUT.ZRC"], bytes.substr(0, c.kept));
+  EXPECT_EQ(run.status, 0);
 }
+const OutputCase kBufferedOutputIsWrittenInWholeBlocksOrOnCloseRows[] = {
+    {"an abnormal end keeps only whole blocks", 'O', 2500, false, 2048},
+    {"less than a block is lost without a close", 'O', 1023, false, 0},
+    {"exactly one block is written at once", 'O', 1024, false, 1024},
+    {"a close after exactly one block adds nothing", 'O', 1024, true, 1024},
+    {"a close writes the rest", 'O', 2500, true, 2500},
+    {"unbuffered output is written at once", 'o', 3, false, 3},
+};
+INSTANTIATE_TEST_SUITE_P(DiskFile, BufferedOutputIsWrittenInWholeBlocksOrOnClose,
+                         testing::ValuesIn(kBufferedOutputIsWrittenInWholeBlocksOrOnCloseRows));
 
 TEST(DiskFile, OpenForOutputGoesBackToTheStartWithoutEmptying) {
   ScratchDir dir;

@@ -2,6 +2,8 @@
 // tail, the memory area, the nesting bound and the real-number checks.
 #include <gtest/gtest.h>
 
+#include "tests/support/program_run.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -22,24 +24,28 @@ struct ReportCase {
   uint16_t n;
   std::string report;
 };
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << "error " << c.n; }
 
-TEST(RuntimeErrors, ReportEndsTheRunWithStatusOne) {
-  const ReportCase cases[] = {
-      {1, "1: DIV BY 0 "},     {2, "2: OUT OF MEMORY "}, {3, "3: I/O ERROR "},
-      {7, "7: OVERFLOW "},     {8, "8: UNDERFLOW "},     {10, "10: SQRT < 0 "},
-      {14, "14: ATAN2(0.0,0.0) "}, {15, "15: ? "},
-  };
-  for (const ReportCase& c : cases) {
-    ScratchDir dir;
-    ProgramRun run = RunPiece(dir, [&] {
-      DevWriteText(DEV_CONSOLE, "before");
-      RuntimeError(c.n);
-      DevWriteText(DEV_CONSOLE, "after");
-    });
-    EXPECT_EQ(Visible(run.console), Visible("before" + RuntimeErrorReport(c.report)));
-    EXPECT_EQ(run.status, 1);
-  }
+
+class ReportEndsTheRunWithStatusOne : public testing::TestWithParam<ReportCase> {};
+TEST_P(ReportEndsTheRunWithStatusOne, Holds) {
+  const ReportCase& c = GetParam();
+  ScratchDir dir;
+  ProgramRun run = RunPiece(dir, [&] {
+    DevWriteText(DEV_CONSOLE, "before");
+    RuntimeError(c.n);
+    DevWriteText(DEV_CONSOLE, "after");
+  });
+  EXPECT_EQ(Visible(run.console), Visible("before" + RuntimeErrorReport(c.report)));
+  EXPECT_EQ(run.status, 1);
 }
+const ReportCase kReportEndsTheRunWithStatusOneRows[] = {
+    {1, "1: DIV BY 0 "},     {2, "2: OUT OF MEMORY "}, {3, "3: I/O ERROR "},
+    {7, "7: OVERFLOW "},     {8, "8: UNDERFLOW "},     {10, "10: SQRT < 0 "},
+    {14, "14: ATAN2(0.0,0.0) "}, {15, "15: ? "},
+};
+INSTANTIATE_TEST_SUITE_P(RuntimeErrors, ReportEndsTheRunWithStatusOne,
+                         testing::ValuesIn(kReportEndsTheRunWithStatusOneRows));
 
 TEST(RuntimeErrors, OutOfMemoryReportIsExact) {
   ScratchDir dir;
@@ -69,26 +75,29 @@ struct StatusCase {
   void (*body)();
   int status;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.what; }
 
-TEST(RuntimeErrors, RunEndsWithTheExitStatusSet) {
-  const StatusCase cases[] = {
-      {"normal end", [] {}, 0},
-      {"status set, then the body returns", [] { ExitStatus = 1; }, 1},
-      {"status set, then EndRun", [] {
-         ExitStatus = 3;
-         EndRun();
-       }, 3},
-      {"runtime error after another status", [] {
-         ExitStatus = 5;
-         RuntimeError(RTE_IO_ERROR);
-       }, 1},
-  };
-  for (const StatusCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    EXPECT_EQ(RunPiece(dir, c.body).status, c.status);
-  }
+
+class RunEndsWithTheExitStatusSet : public testing::TestWithParam<StatusCase> {};
+TEST_P(RunEndsWithTheExitStatusSet, Holds) {
+  const StatusCase& c = GetParam();
+  ScratchDir dir;
+  EXPECT_EQ(RunPiece(dir, c.body).status, c.status);
 }
+const StatusCase kRunEndsWithTheExitStatusSetRows[] = {
+    {"normal end", [] {}, 0},
+    {"status set, then the body returns", [] { ExitStatus = 1; }, 1},
+    {"status set, then EndRun", [] {
+       ExitStatus = 3;
+       EndRun();
+     }, 3},
+    {"runtime error after another status", [] {
+       ExitStatus = 5;
+       RuntimeError(RTE_IO_ERROR);
+     }, 1},
+};
+INSTANTIATE_TEST_SUITE_P(RuntimeErrors, RunEndsWithTheExitStatusSet,
+                         testing::ValuesIn(kRunEndsWithTheExitStatusSetRows));
 
 // The first run leaves behind everything it can; the second must start afresh.
 TEST(RunProgram, SecondRunInOneProcessStartsFresh) {
@@ -151,10 +160,26 @@ struct TailCase {
   std::vector<std::string> args;
   std::string tail;  // before the carriage returns that fill the buffer
 };
+void PrintTo(const TailCase& c, std::ostream* os) {
+  if (c.args.empty()) *os << "no arguments";
+  for (const std::string& arg : c.args) *os << " \"" << arg.substr(0, 20) << "\"";
+}
 
-TEST(CommandTail, ArgumentsBecomeTheTail) {
+
+class ArgumentsBecomeTheTail : public testing::TestWithParam<TailCase> {};
+TEST_P(ArgumentsBecomeTheTail, Holds) {
+  const TailCase& c = GetParam();
+  ScratchDir dir;
+  uint8_t tail[COMMAND_TAIL_SIZE];
+  std::memset(tail, 0, sizeof tail);
+  RunPiece(dir, [&] { ReadCommandTail(tail); }, "", c.args);
+  std::string expected = c.tail + std::string(COMMAND_TAIL_SIZE - c.tail.size(), '\r');
+  EXPECT_EQ(Visible(std::string(reinterpret_cast<char*>(tail), COMMAND_TAIL_SIZE)),
+            Visible(expected));
+}
+std::vector<TailCase> ArgumentsBecomeTheTailRows() {
   const std::string long200(200, 'N');
-  const TailCase cases[] = {
+  return {
       {{}, ""},
       {{"PROG", "/l"}, " PROG /l"},
       {{"dir/PROG.MRV", "/O"}, " dir\\PROG.MRV /O"},
@@ -166,17 +191,9 @@ TEST(CommandTail, ArgumentsBecomeTheTail) {
       {{long200}, " " + std::string(125, 'N')},
       {{std::string(124, 'X'), "YZ"}, " " + std::string(124, 'X') + " "},
   };
-  for (const TailCase& c : cases) {
-    SCOPED_TRACE(c.tail);
-    ScratchDir dir;
-    uint8_t tail[COMMAND_TAIL_SIZE];
-    std::memset(tail, 0, sizeof tail);
-    RunPiece(dir, [&] { ReadCommandTail(tail); }, "", c.args);
-    std::string expected = c.tail + std::string(COMMAND_TAIL_SIZE - c.tail.size(), '\r');
-    EXPECT_EQ(Visible(std::string(reinterpret_cast<char*>(tail), COMMAND_TAIL_SIZE)),
-              Visible(expected));
-  }
 }
+INSTANTIATE_TEST_SUITE_P(CommandTail, ArgumentsBecomeTheTail,
+                         testing::ValuesIn(ArgumentsBecomeTheTailRows()));
 
 TEST(Memory, ReservationsFillTheAreaExactlyThenRunOut) {
   ScratchDir dir;
@@ -231,10 +248,23 @@ struct RealCase {
   double value;
   std::string console;
 };
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.value; }
 
-TEST(Reals, OverflowAndUnderflowAreRuntimeErrors) {
+
+class OverflowAndUnderflowAreRuntimeErrors : public testing::TestWithParam<RealCase> {};
+TEST_P(OverflowAndUnderflowAreRuntimeErrors, Holds) {
+  const RealCase& c = GetParam();
+  ScratchDir dir;
+  double back = 0;
+  ProgramRun run = RunPiece(dir, [&] { back = CheckReal(c.value); });
+  EXPECT_EQ(Visible(run.console), Visible(c.console));
+  if (c.console.empty()) {
+    EXPECT_EQ(back, c.value);
+  }
+}
+std::vector<RealCase> OverflowAndUnderflowAreRuntimeErrorsRows() {
   const double inf = std::numeric_limits<double>::infinity();
-  const RealCase cases[] = {
+  return {
       {0.0, ""},
       {DBL_MIN, ""},
       {-DBL_MAX, ""},
@@ -244,16 +274,8 @@ TEST(Reals, OverflowAndUnderflowAreRuntimeErrors) {
       {DBL_MIN / 2, RuntimeErrorReport("8: UNDERFLOW ")},
       {-DBL_MIN / 4, RuntimeErrorReport("8: UNDERFLOW ")},
   };
-  for (const RealCase& c : cases) {
-    SCOPED_TRACE(c.value);
-    ScratchDir dir;
-    double back = 0;
-    ProgramRun run = RunPiece(dir, [&] { back = CheckReal(c.value); });
-    EXPECT_EQ(Visible(run.console), Visible(c.console));
-    if (c.console.empty()) {
-      EXPECT_EQ(back, c.value);
-    }
-  }
 }
+INSTANTIATE_TEST_SUITE_P(Reals, OverflowAndUnderflowAreRuntimeErrors,
+                         testing::ValuesIn(OverflowAndUnderflowAreRuntimeErrorsRows()));
 
 }  // namespace

@@ -138,7 +138,8 @@ const std::map<uint16_t, std::string> MESSAGES = {
 
 std::string ErrorTranscript(const std::vector<ExpectedError>& errors) {
   std::vector<Reported> reports;
-  for (const ExpectedError& e : errors) reports.push_back({e.replay, e.number, MESSAGES.at(e.number)});
+  for (const ExpectedError& e : errors)
+    reports.push_back({e.replay, e.number, MESSAGES.at(e.number)});
   return TranscriptOf(reports);
 }
 

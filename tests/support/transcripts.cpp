@@ -1,6 +1,8 @@
 #include "tests/support/transcripts.h"
 
-std::string ErrorHeader(int n) { return "\x07\r\n***** ERROR NO. " + std::to_string(n) + " *****\r\n"; }
+std::string ErrorHeader(int n) {
+  return "\x07\r\n***** ERROR NO. " + std::to_string(n) + " *****\r\n";
+}
 
 std::string ErrorReport(int n, const std::string& message, const std::string& echo) {
   return ErrorHeader(n) + message + "\r\n" + kPrompt + echo;
@@ -8,7 +10,8 @@ std::string ErrorReport(int n, const std::string& message, const std::string& ec
 
 std::string TranscriptOf(const std::vector<Reported>& reports) {
   std::string text;
-  for (const Reported& r : reports) text += r.replay + "\r\n" + ErrorReport(r.number, r.message, "Y\r\n");
+  for (const Reported& r : reports)
+    text += r.replay + "\r\n" + ErrorReport(r.number, r.message, "Y\r\n");
   return text;
 }
 
