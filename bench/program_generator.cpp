@@ -17,7 +17,7 @@ namespace {
 
 constexpr size_t SMALL_BYTES = 1100;
 constexpr size_t MEDIUM_BYTES = 40000;
-constexpr size_t LARGEST_BYTES = 215000;
+constexpr size_t LARGEST_BYTES = 226000;
 
 constexpr int MAX_NESTING = 3;   // procedure levels inside a unit's procedure
 constexpr int EXPR_DEPTH = 3;    // operator nesting of one expression
@@ -688,6 +688,7 @@ std::string Generator::Header(const Routine& routine, const std::vector<std::str
 
 std::string Generator::Body(int indent, size_t budget, const Routine& self) {
   Place place;
+  place.depth = budget < 400 ? 1 : STMT_DEPTH;
   place.inProcedure = true;
   place.routine = &self;
   int count = std::max(1, static_cast<int>(budget / 90));
@@ -845,8 +846,10 @@ GeneratedProgram Generator::Generate(size_t targetBytes) {
   std::vector<std::string> includes;
   std::vector<Routine> entries;
   std::vector<SourceFile> units;
-  for (int number = 1; used < targetBytes || units.empty(); ++number) {
-    size_t budget = std::min<size_t>(700 + static_cast<size_t>(rng_.Below(1800)), targetBytes > used ? targetBytes - used : 0);
+  // A unit's text comes out at about twice its budget.
+  for (int number = 1; used + 100 < targetBytes || units.empty(); ++number) {
+    size_t budget = std::min<size_t>(700 + static_cast<size_t>(rng_.Below(1800)),
+                                     targetBytes > used ? (targetBytes - used) / 2 : 0);
     Routine entry;
     units.push_back({UnitFileName(number), Unit(number, std::max<size_t>(budget, 150), entry)});
     includes.push_back("include " + IncludeName(number) + ";\n");
@@ -860,14 +863,22 @@ GeneratedProgram Generator::Generate(size_t targetBytes) {
   return program;
 }
 
+// True when the ":=" at the offset belongs to a for statement, whose error 21 would skip
+// the loop's body and raise further errors.
+bool InForHead(const std::string& text, size_t at) {
+  size_t lineStart = text.rfind('\n', at);
+  lineStart = lineStart == std::string::npos ? 0 : lineStart;
+  return text.substr(lineStart, at - lineStart).find("for ") != std::string::npos;
+}
+
 // Writes "=" over the ":=" of every n-th assignment in the units, n chosen so that the
-// faults spread over the whole program.
+// faults spread over the whole program; each is reported once and compilation goes on.
 void PlantFaults(GeneratedProgram& program, int faults) {
   std::vector<std::pair<size_t, size_t>> sites;  // (file, offset)
   for (size_t f = 3; f < program.files.size(); ++f) {
     const std::string& text = program.files[f].text;
     for (size_t at = text.find(":= "); at != std::string::npos; at = text.find(":= ", at + 1))
-      sites.emplace_back(f, at);
+      if (!InForHead(text, at)) sites.emplace_back(f, at);
   }
   if (sites.empty() || faults <= 0) return;
   size_t step = std::max<size_t>(1, sites.size() / static_cast<size_t>(faults + 1));
