@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -53,12 +55,119 @@ ProcessRun RunProcess(const Command& command) {
   return run;
 }
 
-std::vector<std::vector<ProcessRun>> RunAlternately(const std::vector<Command>& commands,
+// ---- The launcher's helper: requests and answers over two pipes ----
+
+namespace {
+
+bool WriteBytes(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadBytes(int fd, void* data, size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = read(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteString(int fd, const std::string& text) {
+  uint32_t size = static_cast<uint32_t>(text.size());
+  return WriteBytes(fd, &size, sizeof size) && WriteBytes(fd, text.data(), text.size());
+}
+
+bool ReadString(int fd, std::string& text) {
+  uint32_t size = 0;
+  if (!ReadBytes(fd, &size, sizeof size)) return false;
+  text.resize(size);
+  return ReadBytes(fd, text.data(), size);
+}
+
+// A request: the number of arguments, the arguments, then dir, input and output.
+bool WriteCommand(int fd, const Command& command) {
+  uint32_t count = static_cast<uint32_t>(command.argv.size());
+  bool ok = WriteBytes(fd, &count, sizeof count);
+  for (const std::string& arg : command.argv) ok = ok && WriteString(fd, arg);
+  return ok && WriteString(fd, command.dir) && WriteString(fd, command.input) &&
+         WriteString(fd, command.output);
+}
+
+bool ReadCommand(int fd, Command& command) {
+  uint32_t count = 0;
+  if (!ReadBytes(fd, &count, sizeof count)) return false;
+  command.argv.assign(count, "");
+  bool ok = true;
+  for (std::string& arg : command.argv) ok = ok && ReadString(fd, arg);
+  return ok && ReadString(fd, command.dir) && ReadString(fd, command.input) &&
+         ReadString(fd, command.output);
+}
+
+[[noreturn]] void ServeRequests(int in, int out) {
+  Command command;
+  while (ReadCommand(in, command)) {
+    ProcessRun run;
+    try {
+      run = RunProcess(command);
+    } catch (const std::exception&) {
+      run.status = -1;
+    }
+    if (!WriteBytes(out, &run, sizeof run)) break;
+  }
+  _exit(0);
+}
+
+}  // namespace
+
+Launcher::Launcher() {
+  int requests[2], answers[2];
+  if (pipe(requests) != 0 || pipe(answers) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    close(requests[1]);
+    close(answers[0]);
+    ServeRequests(requests[0], answers[1]);
+  }
+  close(requests[0]);
+  close(answers[1]);
+  toHelper_ = requests[1];
+  fromHelper_ = answers[0];
+  helper_ = pid;
+}
+
+Launcher::~Launcher() {
+  close(toHelper_);
+  close(fromHelper_);
+  waitpid(helper_, nullptr, 0);
+}
+
+ProcessRun Launcher::Run(const Command& command) {
+  ProcessRun run;
+  if (!WriteCommand(toHelper_, command) || !ReadBytes(fromHelper_, &run, sizeof run))
+    throw std::runtime_error("the launcher's helper process has gone");
+  if (run.status < 0) throw std::runtime_error("fork or wait4 failed in the launcher's helper");
+  return run;
+}
+
+std::vector<std::vector<ProcessRun>> RunAlternately(Launcher& launcher,
+                                                    const std::vector<Command>& commands,
                                                     int rounds) {
   std::vector<std::vector<ProcessRun>> runs;
   for (int round = -1; round < rounds; ++round) {
     std::vector<ProcessRun> thisRound;
-    for (const Command& command : commands) thisRound.push_back(RunProcess(command));
+    for (const Command& command : commands) thisRound.push_back(launcher.Run(command));
     if (round >= 0) runs.push_back(std::move(thisRound));
   }
   return runs;

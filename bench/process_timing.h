@@ -19,12 +19,31 @@ struct ProcessRun {
   int status = -1;     // exit status, or 128 + the signal that ended the process
 };
 
+// Runs the command from this process.
 ProcessRun RunProcess(const Command& command);
+
+// Runs commands from a small helper process, forked when the launcher is made: Linux
+// counts into a child's peak memory the pages it shares with its parent when it is
+// forked, so a launcher made at the start of main keeps the benchmark's own memory out
+// of every figure. Timing and wait4 happen in the helper, exactly as in RunProcess.
+class Launcher {
+ public:
+  Launcher();
+  ~Launcher();
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+  ProcessRun Run(const Command& command);
+
+ private:
+  int toHelper_ = -1, fromHelper_ = -1;
+  int helper_ = -1;  // process id
+};
 
 // runs[r][c] is round r of command c. Every round runs each command once, in the order
 // given, so that the machine's drifts in speed touch all of them alike; one round
 // before them warms the caches and is not kept.
-std::vector<std::vector<ProcessRun>> RunAlternately(const std::vector<Command>& commands,
+std::vector<std::vector<ProcessRun>> RunAlternately(Launcher& launcher,
+                                                    const std::vector<Command>& commands,
                                                     int rounds);
 
 // The q-quantile (0 to 1) of the values, interpolating between neighbours.

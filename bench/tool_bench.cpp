@@ -174,11 +174,11 @@ Plan MakePlan(const Options& options, const std::vector<Program>& programs, cons
 
 // Runs each command once as a check: the compiler must succeed, sxload must succeed or
 // find the program too big for the SX memory, cat and the empty program must succeed.
-void CheckPlan(const Plan& plan, std::vector<Program>& programs) {
+void CheckPlan(Launcher& launcher, const Plan& plan, std::vector<Program>& programs) {
   for (const Command& command : plan.commands) {
     Command check = command;
     if (check.output == "/dev/null") check.output = "CHECK.OUT";
-    ProcessRun run = RunProcess(check);
+    ProcessRun run = launcher.Run(check);
     std::string console = ReadFile(fs::path(check.dir) / check.output);
     bool tooBig = run.status == 1 && console.find(".ZRC FILE IS TOO BIG") != std::string::npos;
     if (run.status != 0 && !tooBig)
@@ -337,7 +337,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
          !options.cat.empty() && !options.work.empty() && options.rounds >= MIN_ROUNDS;
 }
 
-void RunBenchmark(Options options) {
+void RunBenchmark(Launcher& launcher, Options options) {
+  // The processes run in the programs' directories.
+  for (std::string* program : {&options.compiler, &options.sxload, &options.empty, &options.cat})
+    *program = fs::absolute(*program).string();
   fs::path work = fs::absolute(options.work);
   options.work = work.string();
   fs::remove_all(work);
@@ -349,9 +352,9 @@ void RunBenchmark(Options options) {
   fs::path crowded = PrepareDirectory(programs[0], work / "crowded", CROWD_FILES);
   fs::path alone = PrepareDirectory(programs[0], work / "alone", 0);
   Plan plan = MakePlan(options, programs, crowded, alone);
-  CheckPlan(plan, programs);
+  CheckPlan(launcher, plan, programs);
   std::fprintf(stderr, "timing %d rounds of %zu processes...\n", options.rounds, plan.commands.size());
-  Results results(RunAlternately(plan.commands, options.rounds));
+  Results results(RunAlternately(launcher, plan.commands, options.rounds));
   PrintTable(options, programs, plan, results);
   fs::remove_all(work);
 }
@@ -362,7 +365,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
   try {
-    RunBenchmark(options);
+    Launcher launcher;  // first, while this process is still small
+    RunBenchmark(launcher, options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tool_bench: %s\n", e.what());
     return 1;
