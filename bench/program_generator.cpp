@@ -155,8 +155,9 @@ class Generator {
   std::string Definitions();
   std::string Constants();
   std::string Unit(int number, size_t budget, Routine& entry);
-  std::string MainFile(const std::vector<std::string>& includes,
+  std::string MainFile(const std::vector<std::string>& procedures,
                        const std::vector<Routine>& entries);
+  bool IsInline(int number) const;
   std::string UnitFileName(int number) const;
   std::string IncludeName(int number) const;
 
@@ -781,6 +782,11 @@ std::string Generator::Constants() {
          "define Mask = $FF, Letter = ^A, Big = 2.5E3, Million = 1_000;\r\n";
 }
 
+// A third of the units stand in the main file itself, the others in include files.
+bool Generator::IsInline(int number) const {
+  return number % 3 == 1 && number % 7 != 3 && number % 11 != 5;
+}
+
 // Unit files are named UNITn.MRV; every seventh lives in LIB/, every eleventh is written
 // in lower case and found by its name in another case.
 std::string Generator::UnitFileName(int number) const {
@@ -813,16 +819,16 @@ std::string Generator::Unit(int number, size_t budget, Routine& entry) {
   return text;
 }
 
-// The main program: globals, entry and link procedures, the units, and a body that
-// calls every unit.
-std::string Generator::MainFile(const std::vector<std::string>& includes,
+// The main program: globals, entry and link procedures, the units (some of them in
+// include files), and a body that calls every unit.
+std::string Generator::MainFile(const std::vector<std::string>& procedures,
                                 const std::vector<Routine>& entries) {
   std::string text = "\\ PROG.MRV: " + Words(8) + ".\ninclude DEFS;\n";
   text += "integer Count, Total;\nint Index Flag Limit, Primes;\nchar Text; addr Cursor;\nreal Scale, Ratio;\n";
   text += "eproc Start;\nefunc real Mean;\n\n";
   text += "link proc Reset;\n  Total:= 0;\nproc Start;\n  Count:= Count + 1;\n";
   text += "func real Mean(A, B); real A, B;\n  return (A + B) / 2.0;\n\n";
-  for (const std::string& inc : includes) text += inc;
+  for (const std::string& piece : procedures) text += piece;
   text += "\nbegin\n  Reset;\n  Start;\n  Scale:= Mean(1.5, Ratio);\n  Primes:= [2, 3, 5, 7, 11];\n";
   Place place;
   place.depth = 1;
@@ -843,20 +849,25 @@ GeneratedProgram Generator::Generate(size_t targetBytes) {
   g.routines.push_back(Routine{"Start", {}, false, Type::INT});
   g.routines.push_back(Routine{"Mean", {Type::REAL, Type::REAL}, true, Type::REAL});
   size_t used = defs.size() + consts.size() + 700;
-  std::vector<std::string> includes;
+  std::vector<std::string> procedures;  // the main file's procedures part, piece by piece
   std::vector<Routine> entries;
   std::vector<SourceFile> units;
   // A unit's text comes out at about twice its budget.
-  for (int number = 1; used + 100 < targetBytes || units.empty(); ++number) {
+  for (int number = 1; used + 100 < targetBytes || number == 1; ++number) {
     size_t budget = std::min<size_t>(700 + static_cast<size_t>(rng_.Below(1800)),
                                      targetBytes > used ? (targetBytes - used) / 2 : 0);
     Routine entry;
-    units.push_back({UnitFileName(number), Unit(number, std::max<size_t>(budget, 150), entry)});
-    includes.push_back("include " + IncludeName(number) + ";\n");
+    std::string text = Unit(number, std::max<size_t>(budget, 150), entry);
     entries.push_back(entry);
-    used += units.back().text.size() + includes.back().size() + 20;
+    used += text.size() + 20;
+    if (IsInline(number)) {
+      procedures.push_back(text);
+      continue;
+    }
+    units.push_back({UnitFileName(number), text});
+    procedures.push_back("include " + IncludeName(number) + ";\n");
   }
-  program.files.push_back({"PROG.MRV", MainFile(includes, entries)});
+  program.files.push_back({"PROG.MRV", MainFile(procedures, entries)});
   program.files.push_back({"DEFS.MRV", defs});
   program.files.push_back({"CONSTS.MRV", consts});
   program.files.insert(program.files.end(), units.begin(), units.end());
@@ -875,7 +886,8 @@ bool InForHead(const std::string& text, size_t at) {
 // faults spread over the whole program; each is reported once and compilation goes on.
 void PlantFaults(GeneratedProgram& program, int faults) {
   std::vector<std::pair<size_t, size_t>> sites;  // (file, offset)
-  for (size_t f = 3; f < program.files.size(); ++f) {
+  for (size_t f = 0; f < program.files.size(); ++f) {
+    if (f == 1 || f == 2) continue;  // the declarations in DEFS and CONSTS
     const std::string& text = program.files[f].text;
     for (size_t at = text.find(":= "); at != std::string::npos; at = text.find(":= ", at + 1))
       if (!InForHead(text, at)) sites.emplace_back(f, at);
