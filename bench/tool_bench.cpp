@@ -303,8 +303,8 @@ void PrintTable(const Options& options, const std::vector<Program>& programs, co
               "maximum resident set in MiB. The directory rows run the small program.\n");
   for (const Program& program : programs)
     if (!program.fitsLoader) {
-      std::printf("* sxload at base 0 holds 3070 bytes of code: it reads the whole ZRC file and then stops with\n"
-                  "  \".ZRC FILE IS TOO BIG\" (status 1), so no ASM is written.\n");
+      std::printf("* sxload at base 0 holds 3070 bytes of code: it stops with \".ZRC FILE IS TOO BIG\" (status 1)\n"
+                  "  and writes no ASM, so only the small program shows a whole load.\n");
       break;
     }
 }
