@@ -37,6 +37,7 @@ int StatusOf(int waitStatus) {
 }  // namespace
 
 ProcessRun RunProcess(const Command& command) {
+  for (const std::string& name : command.removeFirst) unlink((command.dir + "/" + name).c_str());
   std::vector<char*> argv;
   for (const std::string& arg : command.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -95,13 +96,18 @@ bool ReadString(int fd, std::string& text) {
   return ReadBytes(fd, text.data(), size);
 }
 
-// A request: the number of arguments, the arguments, then dir, input and output.
+// A request: the number of arguments, the arguments, dir, input and output, then the
+// number of files to remove first and their names.
 bool WriteCommand(int fd, const Command& command) {
   uint32_t count = static_cast<uint32_t>(command.argv.size());
   bool ok = WriteBytes(fd, &count, sizeof count);
   for (const std::string& arg : command.argv) ok = ok && WriteString(fd, arg);
-  return ok && WriteString(fd, command.dir) && WriteString(fd, command.input) &&
-         WriteString(fd, command.output);
+  ok = ok && WriteString(fd, command.dir) && WriteString(fd, command.input) &&
+       WriteString(fd, command.output);
+  uint32_t removals = static_cast<uint32_t>(command.removeFirst.size());
+  ok = ok && WriteBytes(fd, &removals, sizeof removals);
+  for (const std::string& name : command.removeFirst) ok = ok && WriteString(fd, name);
+  return ok;
 }
 
 bool ReadCommand(int fd, Command& command) {
@@ -110,8 +116,13 @@ bool ReadCommand(int fd, Command& command) {
   command.argv.assign(count, "");
   bool ok = true;
   for (std::string& arg : command.argv) ok = ok && ReadString(fd, arg);
-  return ok && ReadString(fd, command.dir) && ReadString(fd, command.input) &&
-         ReadString(fd, command.output);
+  ok = ok && ReadString(fd, command.dir) && ReadString(fd, command.input) &&
+       ReadString(fd, command.output);
+  uint32_t removals = 0;
+  ok = ok && ReadBytes(fd, &removals, sizeof removals);
+  command.removeFirst.assign(ok ? removals : 0, "");
+  for (std::string& name : command.removeFirst) ok = ok && ReadString(fd, name);
+  return ok;
 }
 
 [[noreturn]] void ServeRequests(int in, int out) {

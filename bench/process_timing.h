@@ -11,6 +11,10 @@ struct Command {
   std::string dir;                   // the working directory of the run
   std::string input = "/dev/null";   // standard input, relative to dir or absolute
   std::string output = "/dev/null";  // standard output (truncated), likewise
+  // Files in dir deleted before the clock starts: a run then writes its output afresh,
+  // and the file system's cost of truncating or deleting an old file (milliseconds on a
+  // busy disk) stays out of the figure.
+  std::vector<std::string> removeFirst;
 };
 
 struct ProcessRun {

@@ -105,7 +105,8 @@ std::string CompileInProcess() {
   return console;
 }
 
-// The median time of one compilation through RunProgram, in the program's directory.
+// The median time of one compilation through RunProgram, in the program's directory,
+// the ZRC file of the run before deleted before the clock starts.
 void TimeInProcess(Program& program) {
   fs::path previous = fs::current_path();
   fs::current_path(program.dir);
@@ -113,6 +114,7 @@ void TimeInProcess(Program& program) {
   std::vector<double> times;
   double total = 0;
   while (static_cast<int>(times.size()) < IN_PROCESS_RUNS || total < IN_PROCESS_SECONDS) {
+    fs::remove("PROG.ZRC");  // written afresh, as in the whole-process runs
     auto start = std::chrono::steady_clock::now();
     CompileInProcess();
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -138,35 +140,58 @@ struct Plan {
   }
 };
 
-Command CompileCommand(const Options& options, const fs::path& dir) {
-  return Command{{options.compiler, "PROG"}, dir.string()};
+// A fresh run writes its ZRC as a new file (see Command::removeFirst); otherwise it
+// replaces the ZRC of the run before, as a recompilation does.
+Command CompileCommand(const Options& options, const fs::path& dir, bool fresh) {
+  Command command;
+  command.argv = {options.compiler, "PROG"};
+  command.dir = dir.string();
+  if (fresh) command.removeFirst = {"PROG.ZRC"};
+  return command;
 }
 
+// sxload keeps the ASM of the run before as the backup and deletes the older one: that
+// costs little, so every run does it.
 Command LoadCommand(const Options& options, const fs::path& dir) {
-  return Command{{options.sxload, "PROG"}, dir.string(), "BASE"};
+  Command command;
+  command.argv = {options.sxload, "PROG"};
+  command.dir = dir.string();
+  command.input = "BASE";
+  return command;
 }
 
 Command CatCommand(const Options& options, const fs::path& dir, const std::vector<std::string>& files) {
-  Command command{{options.cat}, dir.string(), "/dev/null", "CAT.OUT"};
+  Command command;
+  command.argv = {options.cat};
   command.argv.insert(command.argv.end(), files.begin(), files.end());
+  command.dir = dir.string();
+  command.output = "CAT.OUT";
+  command.removeFirst = {"CAT.OUT"};
+  return command;
+}
+
+Command EmptyCommand(const Options& options) {
+  Command command;
+  command.argv = {options.empty};
+  command.dir = options.work;
   return command;
 }
 
 Plan MakePlan(const Options& options, const std::vector<Program>& programs, const fs::path& crowded,
               const fs::path& alone) {
   Plan plan;
-  plan.empty = plan.Add(Command{{options.empty}, options.work});
+  plan.empty = plan.Add(EmptyCommand(options));
   for (int i = 0; i < SIZES; ++i) {
     const Program& p = programs[static_cast<size_t>(i)];
     std::vector<std::string> sources;
     for (const SourceFile& f : p.source.files) sources.push_back(f.name);
-    plan.compile[i] = plan.Add(CompileCommand(options, p.dir));
+    plan.compile[i] = plan.Add(CompileCommand(options, p.dir, true));
     plan.catSource[i] = plan.Add(CatCommand(options, p.dir, sources));
     plan.load[i] = plan.Add(LoadCommand(options, p.dir));
     plan.catZrc[i] = plan.Add(CatCommand(options, p.dir, {"PROG.ZRC"}));
   }
-  plan.compileCrowded = plan.Add(CompileCommand(options, crowded));
-  plan.compileAlone = plan.Add(CompileCommand(options, alone));
+  plan.compileCrowded = plan.Add(CompileCommand(options, crowded, false));
+  plan.compileAlone = plan.Add(CompileCommand(options, alone, false));
   plan.loadCrowded = plan.Add(LoadCommand(options, crowded));
   plan.loadAlone = plan.Add(LoadCommand(options, alone));
   return plan;
@@ -300,7 +325,9 @@ void PrintTable(const Options& options, const std::vector<Program>& programs, co
   Row("sxload, 20,000 files / none beside", {RatioText(r.Ratio(plan.loadCrowded, plan.loadAlone))}, "<= 1.5");
   Row("compiler, 20,000 files / none beside", {RatioText(r.Ratio(plan.compileCrowded, plan.compileAlone))});
   std::printf("\nMB/s counts 10^6 bytes of source, the main file and its include files; peak memory is the\n"
-              "maximum resident set in MiB. The directory rows run the small program.\n");
+              "maximum resident set in MiB. The compiler and cat write their output as a new file: the old one\n"
+              "is deleted before the clock starts, as truncating it can cost the file system milliseconds. The\n"
+              "directory rows recompile and reload the small program, each replacing its old output.\n");
   for (const Program& program : programs)
     if (!program.fitsLoader) {
       std::printf("* sxload at base 0 holds 3070 bytes of code: it stops with \".ZRC FILE IS TOO BIG\" (status 1)\n"
