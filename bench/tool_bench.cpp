@@ -3,6 +3,7 @@
 // against cat of the same input and against an empty C program, their peak memory, and
 // both in a directory of 20,000 files against one that holds only the program.
 // Prints one table.
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,7 +46,8 @@ struct Program {
   fs::path dir;
   GeneratedProgram source;
   size_t codeBytes = 0;
-  double inProcessSeconds = 0;
+  double inProcessSeconds = 0;     // wall clock
+  double inProcessCpuSeconds = 0;  // CPU time of the process
   bool fitsLoader = true;  // sxload at base 0 takes it
 };
 
@@ -105,24 +107,54 @@ std::string CompileInProcess() {
   return console;
 }
 
-// The median time of one compilation through RunProgram, in the program's directory,
-// the ZRC file of the run before deleted before the clock starts.
-void TimeInProcess(Program& program) {
-  fs::path previous = fs::current_path();
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One compilation through RunProgram in the program's directory, the ZRC file of the run
+// before deleted before the clock starts. The CPU time of this process leaves out the
+// time that the other processes of a busy machine take from it.
+void TimeOneCompilation(const Program& program, std::vector<double>& wall, std::vector<double>& cpu) {
   fs::current_path(program.dir);
-  program.codeBytes = CodeBytes(CompileInProcess());
-  std::vector<double> times;
-  double total = 0;
-  while (static_cast<int>(times.size()) < IN_PROCESS_RUNS || total < IN_PROCESS_SECONDS) {
-    fs::remove("PROG.ZRC");  // written afresh, as in the whole-process runs
-    auto start = std::chrono::steady_clock::now();
-    CompileInProcess();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    total += times.back();
+  fs::remove("PROG.ZRC");  // written afresh, as in the whole-process runs
+  auto start = std::chrono::steady_clock::now();
+  double cpuStart = CpuSeconds();
+  CompileInProcess();
+  cpu.push_back(CpuSeconds() - cpuStart);
+  wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+// The median times of one compilation of each program. The programs take turns, one
+// compilation each, so that a busy spell of the machine touches all of them alike.
+void TimeInProcess(std::vector<Program>& programs) {
+  fs::path previous = fs::current_path();
+  size_t count = programs.size();
+  std::vector<std::vector<double>> wall(count), cpu(count);
+  std::vector<double> total(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    fs::current_path(programs[i].dir);
+    programs[i].codeBytes = CodeBytes(CompileInProcess());
+  }
+  auto enough = [&](size_t i) {
+    return static_cast<int>(wall[i].size()) >= IN_PROCESS_RUNS && total[i] >= IN_PROCESS_SECONDS;
+  };
+  for (bool done = false; !done;) {
+    done = true;
+    for (size_t i = 0; i < count; ++i) {
+      if (enough(i)) continue;
+      TimeOneCompilation(programs[i], wall[i], cpu[i]);
+      total[i] += wall[i].back();
+      done = false;
+    }
   }
   ConsoleAttachHost();
   fs::current_path(previous);
-  program.inProcessSeconds = Median(times);
+  for (size_t i = 0; i < count; ++i) {
+    programs[i].inProcessSeconds = Median(wall[i]);
+    programs[i].inProcessCpuSeconds = Median(cpu[i]);
+  }
 }
 
 // ---- Whole processes ----
@@ -303,11 +335,12 @@ void PrintTable(const Options& options, const std::vector<Program>& programs, co
   Row("source lines", PerSize([&](int i) { return Grouped(static_cast<double>(p(i).source.Lines())); }));
   Row("code bytes", PerSize([&](int i) { return Grouped(static_cast<double>(p(i).codeBytes)); }));
   Row("compiler in process: MB/s", PerSize([&](int i) {
-        return Format("%.1f", static_cast<double>(p(i).source.Bytes()) / p(i).inProcessSeconds / 1e6); }),
+        return Format("%.1f", static_cast<double>(p(i).source.Bytes()) / p(i).inProcessCpuSeconds / 1e6); }),
       ">= 100 on largest");
   Row("compiler in process: lines/s", PerSize([&](int i) {
-        return Grouped(static_cast<double>(p(i).source.Lines()) / p(i).inProcessSeconds); }));
-  Row("compiler in process: ms", PerSize([&](int i) { return Format("%.3f", p(i).inProcessSeconds * 1000); }));
+        return Grouped(static_cast<double>(p(i).source.Lines()) / p(i).inProcessCpuSeconds); }));
+  Row("compiler in process: ms CPU", PerSize([&](int i) { return Format("%.3f", p(i).inProcessCpuSeconds * 1000); }));
+  Row("compiler in process: ms wall", PerSize([&](int i) { return Format("%.3f", p(i).inProcessSeconds * 1000); }));
   Row("compiler: ms", PerSize([&](int i) { return Format("%.3f", r.Milliseconds(plan.compile[i]).value); }));
   Row("compiler / cat of the sources", PerSize([&](int i) { return RatioText(r.Ratio(plan.compile[i], plan.catSource[i])); }),
       "<= 3 on largest");
@@ -324,7 +357,8 @@ void PrintTable(const Options& options, const std::vector<Program>& programs, co
   Row("empty C program: ms, peak MB", {Format("%.3f", r.Milliseconds(plan.empty).value), Format("%.2f", r.PeakMb(plan.empty))});
   Row("sxload, 20,000 files / none beside", {RatioText(r.Ratio(plan.loadCrowded, plan.loadAlone))}, "<= 1.5");
   Row("compiler, 20,000 files / none beside", {RatioText(r.Ratio(plan.compileCrowded, plan.compileAlone))});
-  std::printf("\nMB/s counts 10^6 bytes of source, the main file and its include files; peak memory is the\n"
+  std::printf("\nMB/s counts 10^6 bytes of source, the main file and its include files, per second of CPU\n"
+              "time of the benchmark's process (its wall-clock time is the row below); peak memory is the\n"
               "maximum resident set in MiB. The compiler and cat write their output as a new file: the old one\n"
               "is deleted before the clock starts, as truncating it can cost the file system milliseconds. The\n"
               "directory rows recompile and reload the small program, each replacing its old output.\n");
@@ -375,7 +409,7 @@ void RunBenchmark(Launcher& launcher, Options options) {
   std::vector<Program> programs;
   for (const char* size : kSizes) programs.push_back(PrepareProgram(size, work / size));
   std::fprintf(stderr, "timing the compiler in process...\n");
-  for (Program& program : programs) TimeInProcess(program);
+  TimeInProcess(programs);
   fs::path crowded = PrepareDirectory(programs[0], work / "crowded", CROWD_FILES);
   fs::path alone = PrepareDirectory(programs[0], work / "alone", 0);
   Plan plan = MakePlan(options, programs, crowded, alone);
