@@ -523,6 +523,13 @@ std::string FormedFileName(const char* name) { return FormName(name); }
 
 std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
 
+std::string ShownFileName(const char* name) {
+  std::string path = FormName(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return DropBlanks(path);
+}
+
 void ResetFiles() {
   ReleaseTemporaryFile();
   for (HandleSlot& slot : Slots) {

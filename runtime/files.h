@@ -67,6 +67,10 @@ void DropTemporaryFile();
 // are dropped, and an existing entry is matched without regard to ASCII case.
 std::string FormedFileName(const char* name);
 std::string HostFileName(const char* name);
+// The name as formed, in the host's terms but as the user wrote it: "\" as "/", the
+// blanks dropped that a disk name cannot hold, the case kept. For messages that an
+// editor reads to find the file.
+std::string ShownFileName(const char* name);
 
 // The longest line FileLineText gives.
 constexpr size_t LINE_TEXT_LIMIT = 4096;

@@ -90,7 +90,7 @@ void WriteIncludingLine(const char* name) {
 
 void OpenSource(const char* name) {
   SourceHandle = FileOpen(name, 0);
-  BeginSourceFile(0, FormedFileName(name).c_str());
+  BeginSourceFile(0, ShownFileName(name).c_str());
 }
 
 void WriteFileExtension(char* name, int at, const char* extension) {
@@ -143,7 +143,7 @@ void BeginInclude() {
   IncludeStack[IncludeDepth++] = SourceHandle;
   SourceHandle = handle;
   FileSelect(SourceHandle, 'i');
-  BeginSourceFile(IncludeDepth, FormedFileName(name).c_str());
+  BeginSourceFile(IncludeDepth, ShownFileName(name).c_str());
   WriteIncludingLine(name);
 }
 

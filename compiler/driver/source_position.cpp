@@ -3,12 +3,12 @@
 
 SourcePositions Positions;
 
-void BeginSourceFile(uint16_t source, const char* formedName) {
+void BeginSourceFile(uint16_t source, const char* shownName) {
   Positions.next[source] = {1, 1, 0, 0, false};
   char* name = Positions.names[source];
   int length = 0;
-  for (; formedName[length] != '\0' && length < SOURCE_NAME_SIZE - 1; ++length)
-    name[length] = formedName[length] == '\\' ? '/' : formedName[length];
+  for (; shownName[length] != '\0' && length < SOURCE_NAME_SIZE - 1; ++length)
+    name[length] = shownName[length];
   name[length] = '\0';
 }
 

@@ -33,7 +33,7 @@ struct LineCounter {
 
 struct SourcePositions {
   LineCounter next[SOURCE_SLOTS];
-  char names[SOURCE_SLOTS][SOURCE_NAME_SIZE];  // as opened, "/" between directories
+  char names[SOURCE_SLOTS][SOURCE_NAME_SIZE];  // as opened, in the host's terms
   SourcePlace current;     // of the current character; the end of file lies past the last
   SourcePlace consumed;    // just past what the scanner took, a comment after it not counted
   SourcePlace tokenStart;  // of the current token's first character
@@ -68,8 +68,8 @@ inline void MarkConsumed() { Positions.consumed = Positions.current; }
 inline void MarkTokenStart() { Positions.tokenStart = Positions.current; }
 
 // A file opened in the slot starts at line 1, column 1. The name is the file's as it
-// was opened (as formed, see the file layer); a "\" of a directory part is shown as "/".
-void BeginSourceFile(uint16_t source, const char* formedName);
+// was opened, as the file layer shows it (ShownFileName).
+void BeginSourceFile(uint16_t source, const char* shownName);
 const char* SourceFileName(uint16_t source);
 
 void ResetSourcePositions();
