@@ -49,6 +49,8 @@ struct RecordCase {
   std::string message;
 };
 
+std::string RowName(const testing::TestParamInfo<RecordCase>& row) { return row.param.name; }
+
 class DiagnosticRecord : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(DiagnosticRecord, DescribesTheFirstReport) {
@@ -89,7 +91,7 @@ const RecordCase kRecords[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reports, DiagnosticRecord, testing::ValuesIn(kRecords),
-                         [](const auto& info) { return info.param.name; });
+                         RowName);
 
 // The record of the last report stays for the run; a new run starts with none and with
 // the standard-error writer as its observer.

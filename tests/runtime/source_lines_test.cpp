@@ -18,6 +18,8 @@ struct LineCase {
   std::string text;
 };
 
+std::string RowName(const testing::TestParamInfo<LineCase>& row) { return row.param.name; }
+
 class LineText : public testing::TestWithParam<LineCase> {};
 
 TEST_P(LineText, IsTheLineWithoutItsEnd) {
@@ -46,7 +48,7 @@ const LineCase kLines[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, LineText, testing::ValuesIn(kLines),
-                         [](const auto& info) { return info.param.name; });
+                         RowName);
 
 TEST(LineText, ByTheSystemsNameRules) {
   ScratchDir dir;
