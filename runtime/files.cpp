@@ -496,9 +496,39 @@ void DropTemporaryFile() {
   ReleaseTemporaryFile();
 }
 
+bool FileLineText(const char* name, uint64_t lineStart, std::string& text) {
+  text.clear();
+  std::string formed = FormName(name);
+  if (formed.empty()) return false;
+  int fd = open(MapToHost(formed).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  char bytes[LINE_TEXT_LIMIT + 1];  // one more, to see whether the line ends in time
+  ssize_t got = -1;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    do got = pread(fd, bytes, sizeof bytes, static_cast<off_t>(lineStart));
+    while (got < 0 && errno == EINTR);
+  }
+  close(fd);
+  if (got <= 0) return false;
+  size_t length = 0;
+  while (length < static_cast<size_t>(got) && bytes[length] != CH_CR && bytes[length] != CH_LF)
+    ++length;
+  if (length > LINE_TEXT_LIMIT) return false;
+  text.assign(bytes, length);
+  return true;
+}
+
 std::string FormedFileName(const char* name) { return FormName(name); }
 
 std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
+
+std::string ShownFileName(const char* name) {
+  std::string path = FormName(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return DropBlanks(path);
+}
 
 void ResetFiles() {
   ReleaseTemporaryFile();

@@ -67,6 +67,20 @@ void DropTemporaryFile();
 // are dropped, and an existing entry is matched without regard to ASCII case.
 std::string FormedFileName(const char* name);
 std::string HostFileName(const char* name);
+// The name as formed, in the host's terms but as the user wrote it: "\" as "/", the
+// blanks dropped that a disk name cannot hold, the case kept. For messages that an
+// editor reads to find the file.
+std::string ShownFileName(const char* name);
+
+// The longest line FileLineText gives.
+constexpr size_t LINE_TEXT_LIMIT = 4096;
+
+// The text of the line that starts at the byte offset lineStart of the file the name
+// designates, without its line end (a carriage return or a line feed). False, with text
+// empty, when the file cannot be read there, holds nothing from there on, or the line is
+// longer than LINE_TEXT_LIMIT. For showing where an error is: it reads the file afresh,
+// raises no runtime error and leaves the handles as they are.
+bool FileLineText(const char* name, uint64_t lineStart, std::string& text);
 
 // Closes every open handle and forgets the bindings (start of each run).
 void ResetFiles();

@@ -7,6 +7,7 @@
 
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
+#include "compiler/driver/source_position.h"
 #include "compiler/lexer/literals.h"
 #include "runtime/devices.h"
 
@@ -125,7 +126,9 @@ void TakeFractionLiteral() {
 
 void GetToken() {
   for (;;) {
-    if (!SkipBlanks()) return;
+    bool more = SkipBlanks();
+    MarkTokenStart();  // the end-of-file token starts where the end of file lies
+    if (!more) return;
     uint16_t c = CurChar;
     if (IsLower(c)) {
       ScanWord();
