@@ -6,7 +6,8 @@
 
 #include "runtime/errors.h"
 #include "runtime/files.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/transcripts.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(RuntimeErrorObserver, IsToldOfAnErrorThatEndsTheRun) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ObservedNumber, RTE_OUT_OF_MEMORY);
   EXPECT_EQ(ObservedMessage, ": OUT OF MEMORY ");
-  EXPECT_EQ(run.console, ErrorReport("2: OUT OF MEMORY "));
+  EXPECT_EQ(run.console, RuntimeErrorReport("2: OUT OF MEMORY "));
 
   ObservedNumber = 0;
   RunPiece(dir, [] { RuntimeError(RTE_OUT_OF_MEMORY); });
