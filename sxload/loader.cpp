@@ -1,12 +1,10 @@
-// The ZRC reader: outside data it looks for ";", "^", "*", "#", "%" and "$" and skips
-// every other character; after a mark it stores bytes until the first non-digit.
+// Loading for the SX: the shared ZRC reader fills the work image from DEV_FILE, then
+// the size of the final program is judged against what fits below the last word.
 #include "sxload/loader.h"
-
-#include <algorithm>
 
 #include "runtime/devices.h"
 #include "runtime/errors.h"
-#include "runtime/memory.h"
+#include "zrc/zrc_reader.h"
 
 uint16_t LoadBase = 0;
 uint16_t MaxLength = 0;
@@ -15,10 +13,10 @@ uint16_t LoadAddress = 0;
 
 namespace {
 
-uint8_t Ch = 0;  // the character last read from the file and not yet consumed
+constexpr int BLOCK_SIZE = 1024;
 
-constexpr int NO_DIGIT = -1;
-constexpr int NO_BYTE = -1;
+ZrcImage WorkImage;
+uint8_t Block[BLOCK_SIZE];
 
 [[noreturn]] void RejectFile(const char* message) {
   DevWriteChar(DEV_CONSOLE, CH_BELL);
@@ -30,85 +28,47 @@ constexpr int NO_BYTE = -1;
 [[noreturn]] void IllegalFile() { RejectFile("ILLEGAL .ZRC FILE\r\n"); }
 [[noreturn]] void FileTooBig() { RejectFile(".ZRC FILE IS TOO BIG\r\n"); }
 
-// Only upper-case digits count: a lower-case one ends a data run like any other mark.
-int ReadDigit() {
-  Ch = DevReadChar(DEV_FILE);
-  if (Ch >= '0' && Ch <= '9') return Ch - '0';
-  if (Ch >= 'A' && Ch <= 'F') return Ch - 'A' + 10;
-  return NO_DIGIT;
-}
-
-int ReadByte() {
-  int high = ReadDigit();
-  if (high == NO_DIGIT) return NO_BYTE;
-  int low = ReadDigit();
-  if (low == NO_DIGIT) IllegalFile();
-  return high * 16 + low;
-}
-
-uint16_t ReadWord() {
-  int high = ReadByte();
-  if (high == NO_BYTE) IllegalFile();
-  int low = ReadByte();
-  if (low == NO_BYTE) IllegalFile();
-  return static_cast<uint16_t>(high << 8 | low);
-}
-
-void StoreByte(uint8_t b) {
-  if (LoadAddress >= MaxLength) FileTooBig();
-  Image[LoadAddress] = b;
-  ++LoadAddress;
-}
-
-void ReadData() {
-  for (int b = ReadByte(); b != NO_BYTE; b = ReadByte()) StoreByte(static_cast<uint8_t>(b));
-}
-
-// "*": the word is a code address; the image holds it relocated, low byte first.
-void StoreRelocatedWord(uint16_t offset) {
-  uint16_t v = static_cast<uint16_t>(offset + LoadBase);
-  StoreByte(static_cast<uint8_t>(v & 0xFF));
-  StoreByte(static_cast<uint8_t>(v >> 8));
-}
-
-// "^": the two-byte field at a receives the relocated address at which the fix-up stands.
-void PatchField(uint16_t a) {
-  if (uint32_t{a} + 1 >= MaxLength) FileTooBig();
-  uint16_t v = static_cast<uint16_t>(LoadAddress + LoadBase);
-  Image[a] = static_cast<uint8_t>(v & 0xFF);
-  Image[a + 1] = static_cast<uint8_t>(v >> 8);
+// A block of the file as DEV_FILE delivers it. The block ends after a "$", where the
+// reader stops, and after the end-of-file character: the file is then read on only when
+// the reader asks for the character after it, and that read is the runtime's I/O error,
+// at the very moment a reader taking one character at a time would meet it.
+ZrcFill ReadBlock(ZrcSource& source) {
+  int count = 0;
+  uint8_t c = 0;
+  do {
+    c = DevReadChar(DEV_FILE);
+    Block[count++] = c;
+  } while (count < BLOCK_SIZE && c != '$' && c != CH_EOF);
+  source.next = Block;
+  source.end = Block + count;
+  return ZRC_FILLED;
 }
 
 }  // namespace
 
-void ReserveImage() {
+void SetMaxLength() {
   MaxLength = LoadBase > SX_LAST_WORD ? 0 : static_cast<uint16_t>((SX_LAST_WORD - LoadBase) * 3 / 2);
-  Image = ReserveBytes(MaxLength);
-  std::fill_n(Image, MaxLength, uint8_t{0});
+  Image = WorkImage.bytes;
 }
 
+// The whole file is read before its size is judged: bytes that the compiler took back
+// at the end of the program may lie beyond the limit without making it too big.
 void LoadRecords() {
-  LoadAddress = 0;
-  Ch = DevReadChar(DEV_FILE);
-  while (Ch != '$') {
-    switch (Ch) {
-      case ';': LoadAddress = ReadWord(); ReadData(); break;
-      case '^': PatchField(ReadWord()); ReadData(); break;
-      case '*': StoreRelocatedWord(ReadWord()); ReadData(); break;
-      // The entry mark stands where the writer counts a relocatable word (an entry
-      // stub's address), and the link mark takes no code: skipping them, or the digits
-      // after them, would shift every later byte of the record.
-      case '#': StoreRelocatedWord(ReadWord()); ReadData(); break;
-      case '%': ReadData(); break;
-      default: Ch = DevReadChar(DEV_FILE);
-    }
+  ZrcSource source{Block, Block, ReadBlock, nullptr};
+  switch (ReadZrc(source, LoadBase, WorkImage)) {
+    case ZRC_OK: break;
+    case ZRC_ILLEGAL: IllegalFile();
+    case ZRC_TOO_LONG: FileTooBig();
+    default: RuntimeError(RTE_IO_ERROR); EndRun();  // the block source never ends by itself
   }
-  // A record may leave the address past the image without storing anything there.
-  if (LoadAddress > MaxLength) FileTooBig();
+  uint32_t end = WorkImage.length - 1;
+  if (end > MaxLength) FileTooBig();
+  LoadAddress = static_cast<uint16_t>(end);
 }
 
+// The reader has left a zero byte at the end address; it counts when it still fits.
 void AppendZeroByte() {
-  if (LoadAddress < MaxLength) StoreByte(0);
+  if (LoadAddress < MaxLength) ++LoadAddress;
 }
 
 void ResetLoader() {
@@ -116,5 +76,4 @@ void ResetLoader() {
   MaxLength = 0;
   Image = nullptr;
   LoadAddress = 0;
-  Ch = 0;
 }

@@ -1,5 +1,6 @@
 // Loading a ZRC file into the memory image: code records, relocatable words and
-// fix-ups, relocated to the execution base address as they are read.
+// fix-ups, relocated to the execution base address as they are read, and the size
+// limit of the SX program memory.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +10,15 @@ constexpr uint16_t SX_LAST_WORD = 0x7FF;
 
 extern uint16_t LoadBase;     // execution base address (the label PROGLO), a word address
 extern uint16_t MaxLength;    // code bytes that fit between LoadBase and SX_LAST_WORD
-extern uint8_t* Image;        // MaxLength bytes, indexed by code address
+extern uint8_t* Image;        // the loaded program, indexed by code address
 extern uint16_t LoadAddress;  // the loader's current code address; at the end, the length
 
-// MaxLength for LoadBase (0 above SX_LAST_WORD), and Image reserved and cleared to zero.
-void ReserveImage();
+// MaxLength for LoadBase (0 above SX_LAST_WORD).
+void SetMaxLength();
 
-// Reads the records from DEV_FILE up to the end mark "$". An illegal file, or one that
-// reaches at or beyond MaxLength, ends the run with its message and status 1.
+// Reads the records from DEV_FILE up to the end mark "$" into Image, cleared first.
+// An illegal file, or one whose end address lies beyond MaxLength, ends the run with
+// its message and status 1; what lies at or beyond the end address is dropped.
 void LoadRecords();
 
 // The zero byte that follows the loaded code, when it still fits.

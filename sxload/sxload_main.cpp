@@ -132,7 +132,7 @@ void SxloadMain() {
   DevOpenInput(DEV_FILE);
   DevOpenOutput(DEV_FILE);
   AskLoadBase();
-  ReserveImage();
+  SetMaxLength();
   ShowMaxLength();
   LoadRecords();
   AppendZeroByte();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_case.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -82,6 +83,22 @@ TEST(Programs, TheWorkedExampleThroughCompilerAndLoader) {
                        "\tDATA\t0F09h\r\n\tDATA\t0F07h\r\n\tDATA\t0F46h\r\n\tDATA\t0F3Ch\r\n"
                        "\tDATA\t0F05h\r\n\tDATA\t0F06h\r\n\tDATA\t0F00h\r\n"
                        "\r\n\tORG\t7FFh\r\n\tGOTO\tRESET\r\n\tEND\r\n"}}});
+}
+
+// The JPF of the false condition and its fix-up lie beyond the final program, ENTER 05,
+// RET and the zero byte: at base 7FC (four bytes) it loads. Three words: the halves of
+// byte 3 (00) over bytes 0 and 1, then 0F06.
+TEST(Programs, CodeTakenBackAtTheEndDoesNotCountAgainstTheLoader) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "begin if false then end");
+  ProgramRun compiled = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
+  EXPECT_EQ(compiled.console, kBanner + Summary(4, 0));
+  ProgramRun loaded = RunExecutable(dir, ToolPath(Tool::Sxload), {"PROG"}, "7FC\n");
+  EXPECT_EQ(loaded.status, 0) << Visible(loaded.console);
+  EXPECT_EQ(Visible(loaded.files["PROG.ASM"]),
+            Visible("\r\n\tORG\t07FCh\r\nPROGLO\tEQU\t$\r\n"
+                    "\tDATA\t0009h\r\n\tDATA\t0005h\r\n\tDATA\t0F06h\r\n"
+                    "\r\n\tORG\t7FFh\r\n\tGOTO\tRESET\r\n\tEND\r\n"));
 }
 
 TEST(Programs, StatementCode) {

@@ -70,6 +70,21 @@ TEST(SxloadImage, RecordsAreRelocatedAndPackedIntoDataWords) {
               {"0001", "0702", "0FFC"}),
       // An address record alone leaves 0..3 as cleared: 00 00 00 00.
       Load7FC("image cleared before loading", "\r\n;0004$", {"0000", "0000", "0F00"}),
+      // Only the final image counts: bytes and fix-up fields at or beyond the end
+      // address belong to code taken back, and are dropped.
+      // The fix-up at 3 patches 3..4 with 0 + 7FC, all beyond the end at 0: image 00.
+      Load7FC("fix-up field across the end", "\r\n;0000^0003$", {"0F00"}),
+      Load7FC("fix-up field far beyond", "\r\n;0000^FFFF$", {"0F00"}),
+      // 01..06 at 0..5, then the record at 2 ends the program there: image 01 02 00.
+      Load7FC("bytes beyond the limit taken back", "\r\n;0000010203040506\r\n;0002$",
+              {"0F01", "0F02", "0F00"}),
+      // The fix-up's field 3..4 takes 0 + 7FC; AA BB CC at 0..2; the end at 4 keeps FC
+      // at 3, drops 07 at 4 and leaves no room for the zero byte. Image AA BB CC FC.
+      Load7FC("fix-up field half beyond the end", "\r\n;0000^0003AABBCC\r\n;0004$",
+              {"0FAA", "0CBB", "0FCC"}),
+      // Stores past FFFF are dropped as well, and a record brings the address back.
+      Load7FC("address counted past FFFF", "\r\n;FFFE0102030405\r\n;0000AB$",
+              {"0FAB", "0F00"}),
   };
   for (const auto& c : cases) ExpectRun(c);
 }
@@ -165,9 +180,11 @@ TEST(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput) {
       Refused("fifth byte at base 7FC", "\r\n;00000102030405$", "7FC", "4", kTooBig),
       Refused("any byte at base 7FF", "\r\n;000001$", "7FF", "0", kTooBig),
       Refused("relocatable word across the end", "\r\n;0003*0000$", "7FC", "4", kTooBig),
-      Refused("fix-up field across the end", "\r\n;0000^0003$", "7FC", "4", kTooBig),
-      Refused("fix-up field far beyond", "\r\n;0000^FFFF$", "7FC", "4", kTooBig),
       Refused("end mark beyond the image", "\r\n;0005$", "7FC", "4", kTooBig),
+      Refused("end mark beyond FFFF", "\r\n;FFFF0102$", "400", "1534", kTooBig),
+      // The size is judged at the end mark: the file is read up to it first.
+      Refused("illegal after bytes beyond the limit", "\r\n;00000102030405\r\n;00G0$", "7FC",
+              "4", kIllegal),
       // The end of the file is skipped once; the next read is the runtime's I/O error.
       Refused("no end mark", "\r\n;000001\r\n", "400", "1534", kIoError),
       Refused("empty file", "", "400", "1534", kIoError),

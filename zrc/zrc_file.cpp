@@ -1,0 +1,92 @@
+// A ZRC file opened by name through the runtime's name rules and handed to the reader
+// in blocks of 64 KB, one system call each.
+#include "zrc/zrc_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "runtime/files.h"
+
+namespace {
+
+constexpr size_t BLOCK_SIZE = 65536;
+
+struct FileSource {
+  int fd;
+  int error;
+  std::vector<uint8_t> block;
+};
+
+ZrcFill ReadFileBlock(ZrcSource& source) {
+  FileSource& file = *static_cast<FileSource*>(source.context);
+  ssize_t got;
+  do got = read(file.fd, file.block.data(), file.block.size());
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    file.error = errno;
+    return ZRC_SOURCE_FAILED;
+  }
+  if (got == 0) return ZRC_SOURCE_END;
+  source.next = file.block.data();
+  source.end = file.block.data() + got;
+  return ZRC_FILLED;
+}
+
+// A pipe or device could block or never end; only a regular file is a ZRC file.
+ZrcResult OpenRegular(const std::string& hostName, int& fd, int& error) {
+  fd = open(hostName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return ZRC_CANNOT_OPEN;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    fd = -1;
+    return ZRC_NOT_A_FILE;
+  }
+  return ZRC_OK;
+}
+
+}  // namespace
+
+std::string ZrcFileName(const std::string& name) {
+  size_t partStart = name.rfind('/') + 1;  // 0 when there is no "/"
+  if (name.find('.', partStart) != std::string::npos) return name;
+  return name + ".ZRC";
+}
+
+ZrcResult ReadZrcFile(const std::string& name, uint16_t base, ZrcImage& image,
+                      const ZrcRecordSink* sink) {
+  image.length = 0;
+  image.hostError = 0;
+  image.stop = ZrcTextPosition{0, 1, 1};
+  std::string fileName = ZrcFileName(name);
+  // The file layer cuts a name at a comma or past 78 characters: another file would
+  // be read in its place.
+  if (fileName.find('\0') != std::string::npos || FormedFileName(fileName.c_str()) != fileName)
+    return ZRC_BAD_NAME;
+  FileSource file{-1, 0, {}};
+  ZrcResult result = OpenRegular(HostFileName(fileName.c_str()), file.fd, image.hostError);
+  if (result != ZRC_OK) return result;
+  file.block.resize(BLOCK_SIZE);
+  ZrcSource source{nullptr, nullptr, ReadFileBlock, &file};
+  result = ReadZrc(source, base, image, sink);
+  close(file.fd);
+  if (result == ZRC_READ_FAILED) image.hostError = file.error;
+  return result;
+}
+
+std::string ZrcFailureText(const std::string& name, ZrcResult result, const ZrcImage& image) {
+  std::string text = ZrcFileName(name) + ": " + ZrcResultText(result);
+  if (image.hostError != 0) text += std::string(": ") + std::strerror(image.hostError);
+  if (result == ZRC_ILLEGAL || result == ZRC_NO_END_MARK || result == ZRC_TOO_LONG)
+    text += " (line " + std::to_string(image.stop.line) + ", column " +
+            std::to_string(image.stop.column) + ")";
+  return text;
+}

@@ -1,0 +1,105 @@
+// The disassembler's command line: options, one file name; then the file is loaded at
+// base 0, so that every relocated word holds the code offset it names, and listed.
+#include "zrcdis/zrcdis_main.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "runtime/tool_info.h"
+#include "zrc/zrc_file.h"
+#include "zrcdis/code_map.h"
+#include "zrcdis/listing.h"
+#include "zrcdis/record_log.h"
+
+namespace {
+
+const ToolInfo kZrcdis = {
+    "zrcdis",
+    "Usage: zrcdis [--records] NAME[.ZRC]\n"
+    "Lists the ZRC file NAME.ZRC: every instruction reachable from offset 0 with its\n"
+    "offset, bytes, mnemonic and decoded operands, then the inline text, tables and\n"
+    "data between the code; every byte of the loaded program appears once.\n"
+    "\n"
+    "  --records   first show the records and fix-ups of the ZRC text as read\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "Exit status: 0 listed; 1 bad command line or output failure; 3 the file\n"
+    "cannot be loaded.\n"};
+
+struct CommandLine {
+  bool records = false;
+  const char* name = nullptr;
+};
+
+int BadCommand(std::FILE* err, const std::string& why) {
+  std::fprintf(err, "zrcdis: %s (zrcdis --help tells more)\n", why.c_str());
+  return ZRCDIS_BAD_COMMAND;
+}
+
+// Reads the options and the name; a status other than ZRCDIS_LISTED ends the run.
+int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLine& line) {
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (options && std::strcmp(arg, "--records") == 0) {
+      line.records = true;
+    } else if (options && arg[0] == '-' && arg[1] != 0) {
+      return BadCommand(err, std::string("unknown option ") + arg);
+    } else if (line.name != nullptr) {
+      return BadCommand(err, std::string("one file name only: ") + line.name + " and " + arg);
+    } else {
+      line.name = arg;
+    }
+  }
+  if (line.name == nullptr) return BadCommand(err, "no file name given");
+  return ZRCDIS_LISTED;
+}
+
+// "--help" or "--version" anywhere among the arguments is answered alone.
+bool AnswerInfo(int argc, const char* const* argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    const char* pair[] = {argv[0], argv[i]};
+    if (AnswerInfoRequest(2, pair, kZrcdis)) return true;
+  }
+  return false;
+}
+
+void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
+  for (uint32_t word : log.entryWords)
+    if (word >= 1 && IsRelocatedWord(image, word)) AddEntry(map, image, word - 1);
+}
+
+}  // namespace
+
+int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  if (AnswerInfo(argc, argv)) return ZRCDIS_LISTED;
+  CommandLine line;
+  int status = ReadCommandLine(argc, argv, err, line);
+  if (status != ZRCDIS_LISTED) return status;
+
+  auto image = std::make_unique<ZrcImage>();
+  RecordLog log;
+  log.keep = line.records;
+  ZrcRecordSink sink = RecordLogSink(log);
+  ZrcResult result = ReadZrcFile(line.name, 0, *image, &sink);
+  if (result != ZRC_OK) {
+    std::fprintf(err, "zrcdis: %s\n", ZrcFailureText(line.name, result, *image).c_str());
+    return ZRCDIS_CANNOT_LOAD;
+  }
+  auto map = std::make_unique<CodeMap>();
+  ClearCodeMap(*map);
+  AddEntries(*map, *image, log);
+  TraceCode(*map, *image);
+  NameDataWords(*map, *image);
+
+  if (line.records) WriteRecords(out, log);
+  if (!WriteListing(out, ZrcFileName(line.name).c_str(), *image, *map)) {
+    std::fprintf(err, "zrcdis: the listing could not be written\n");
+    return ZRCDIS_BAD_COMMAND;
+  }
+  return ZRCDIS_LISTED;
+}
