@@ -1,0 +1,9 @@
+// The runner program: --help and --version as every tool answers them, then the body
+// on the process's standard streams.
+#include "runtime/tool_info.h"
+#include "zrcrun/zrcrun_main.h"
+
+int main(int argc, char** argv) {
+  if (AnswerInfoRequest(argc, argv, ToolInfo{"zrcrun", ZRCRUN_USAGE})) return 0;
+  return ZrcrunMain(argc, argv, {stdin, stdout, stderr});
+}

@@ -1,0 +1,173 @@
+// Parsing the runner's options: bindings of routines to services, the layout, the step
+// limit, and what to show at the end. Numbers are decimal, addresses hexadecimal.
+#include "zrcrun/options.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "zrcrun/services.h"
+
+namespace {
+
+// Digits of the base only, at most maxDigits of them, and a value up to limit.
+bool ParseNumber(std::string_view text, int radix, size_t maxDigits, uint64_t limit, uint64_t& value) {
+  if (text.empty() || text.size() > maxDigits) return false;
+  value = 0;
+  for (char c : text) {
+    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+            : std::isxdigit(static_cast<unsigned char>(c)) && radix == 16
+                ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
+                : -1;
+    if (d < 0) return false;
+    value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
+    if (value > limit) return false;
+  }
+  return true;
+}
+
+bool ParseHex(std::string_view text, uint32_t limit, uint32_t& value) {
+  uint64_t v = 0;
+  if (!ParseNumber(text, 16, 5, limit, v)) return false;
+  value = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool BindIntr(std::string_view number, std::string_view service) {
+  uint64_t n = 0;
+  if (!ParseNumber(number, 10, 3, INTR_ROUTINES - 1, n)) return false;
+  Services.intr[n] = ServiceNamed(service);
+  return true;
+}
+
+bool BindExt(std::string_view address, std::string_view service) {
+  uint32_t w = 0;
+  if (address.size() > 4 || !ParseHex(address, 0xFFFF, w)) return false;
+  Services.ext[w] = ServiceNamed(service);
+  return true;
+}
+
+// N=SERVICE[,N=SERVICE...]
+bool BindList(std::string_view list, bool intr) {
+  while (true) {
+    size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    size_t equals = item.find('=');
+    if (equals == std::string_view::npos || equals + 1 == item.size()) return false;
+    std::string_view key = item.substr(0, equals), service = item.substr(equals + 1);
+    if (!(intr ? BindIntr(key, service) : BindExt(key, service))) return false;
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// HHHH:LEN, the length in decimal; the bytes must end by FFFFh.
+bool ParsePeek(std::string_view text, MemoryPeek& peek) {
+  size_t colon = text.find(':');
+  uint64_t length = 0;
+  if (colon == std::string_view::npos || colon > 4 || !ParseHex(text.substr(0, colon), 0xFFFF, peek.address) ||
+      !ParseNumber(text.substr(colon + 1), 10, 5, ADDRESS_SPACE, length) || length == 0 ||
+      peek.address + length > ADDRESS_SPACE)
+    return false;
+  peek.length = static_cast<uint32_t>(length);
+  return true;
+}
+
+bool Refuse(FILE* err, const std::string& why) {
+  std::fprintf(err, "zrcrun: %s (zrcrun --help lists the options)\n", why.c_str());
+  return false;
+}
+
+bool TakesValue(std::string_view option) {
+  for (const char* name : {"--intr", "--ext", "--bindings", "--unbound", "--steps", "--base", "--data",
+                           "--data-size", "--peek"})
+    if (option == name) return true;
+  return false;
+}
+
+// One option with its value; false when the value is not of its form.
+bool ApplyOption(std::string_view option, std::string_view value, RunOptions& options, FILE* err) {
+  uint64_t n = 0;
+  if (option == "--intr") return BindList(value, true);
+  if (option == "--ext") return BindList(value, false);
+  if (option == "--bindings") return ReadBindingsFile(std::string(value), err);
+  if (option == "--unbound") {
+    Services.unboundNop = value == "nop";
+    return Services.unboundNop;
+  }
+  if (option == "--base") return value.size() <= 4 && ParseHex(value, 0xFFFF, options.layout.base);
+  if (option == "--data") return value.size() <= 4 && ParseHex(value, 0xFFFF, options.layout.data);
+  if (option == "--data-size") return ParseHex(value, ADDRESS_SPACE, options.layout.dataSize);
+  if (option == "--peek") {
+    MemoryPeek peek{};
+    if (!ParsePeek(value, peek)) return false;
+    options.peeks.push_back(peek);
+    return true;
+  }
+  // --steps
+  if (!ParseNumber(value, 10, 20, UINT64_MAX - 1, n)) return false;
+  options.stepLimit = n == 0 ? NO_STEP_LIMIT : n;
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, FILE* err) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (!options.program.empty()) return Refuse(err, "more than one program named: " + std::string(arg));
+      options.program = arg;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--trace" || arg == "--dump") {
+      (arg == "--trace" ? options.trace : options.dump) = true;
+      continue;
+    }
+    size_t equals = arg.find('=');
+    std::string_view option = arg.substr(0, equals);
+    if (!TakesValue(option)) return Refuse(err, "unknown option " + std::string(arg));
+    std::string_view value;
+    if (equals != std::string_view::npos) value = arg.substr(equals + 1);
+    else if (i + 1 < argc) value = argv[++i];
+    else return Refuse(err, std::string(option) + " needs a value");
+    bool bindingsFile = option == "--bindings";
+    if (!ApplyOption(option, value, options, err)) {
+      if (bindingsFile) return false;  // the file's own message has been written
+      return Refuse(err, "bad value for " + std::string(option) + ": " + std::string(value));
+    }
+  }
+  if (options.program.empty()) return Refuse(err, "no program named");
+  return true;
+}
+
+bool ReadBindingsFile(const std::string& path, FILE* err) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(err, "zrcrun: %s: cannot read the bindings file\n", path.c_str());
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(file, line); ++number) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string kind, key, service, extra;
+    if (!(words >> kind)) continue;
+    for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool bound = (words >> key >> service) && !(words >> extra) &&
+                 ((kind == "intr" && BindIntr(key, service)) || (kind == "ext" && BindExt(key, service)));
+    if (!bound) {
+      std::fprintf(err, "zrcrun: %s:%d: not a binding: expected \"intr N SERVICE\" or \"ext HHHH SERVICE\"\n",
+                   path.c_str(), number);
+      return false;
+    }
+  }
+  return true;
+}
