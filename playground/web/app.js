@@ -279,7 +279,8 @@ function renderLoad() {
   setText('load-command', result ? result.command : '');
   setText('load-transcript', result ? (result.skipped || renderTerminal(result.stdout)) : '');
   const asm = result && result.asm;
-  setText('asm', asm ? renderTerminal(asm) : '');
+  // The file as a reader opens it: its line ends as new lines, its tabs kept.
+  setText('asm', asm ? asm.replace(/\r\n?/g, '\n') : '');
   const link = $('asm-download');
   if (link.href) URL.revokeObjectURL(link.href);
   if (asm) {
@@ -608,6 +609,7 @@ async function start() {
   let bindingsTimer = 0;
   editor.onChange = () => {
     saveEditor();
+    $('examples').value = '';  // the text is the user's own now
     clearTimeout(bindingsTimer);
     bindingsTimer = setTimeout(refreshBindings, 300);
   };
