@@ -12,10 +12,15 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
 import { serveSite } from '../serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+
+// The DevTools driver comes from npm: `npm ci` in playground/test installs it.
+const puppeteer = await import('puppeteer-core').then((m) => m.default, () => {
+  console.error(`browser_test: puppeteer-core is not installed; run "npm ci" in ${here}`);
+  process.exit(1);
+});
 
 function parseArguments(argv) {
   const options = {
