@@ -1,5 +1,40 @@
-// The compiler program: its body runs once under the runtime.
+// The compiler program: its body runs once under the runtime. "--help", "-h" and
+// "--version" as the only argument are answered before it, on standard output.
 #include "compiler/driver/compiler_main.h"
 #include "runtime/errors.h"
+#include "runtime/tool_info.h"
 
-int main(int argc, char** argv) { return RunProgram(CompilerMain, argc, argv); }
+namespace {
+
+const ToolInfo Compiler = {
+    "compiler",
+    "Usage: compiler NAME [/L | /O]\n"
+    "       compiler --help | -h | --version\n"
+    "\n"
+    "Compiles the MERVO program NAME.MRV, with the files it includes, into the ZRC\n"
+    "file NAME.ZRC. When NAME has an extension of its own, that file is read, and the\n"
+    "ZRC file still takes the extension .ZRC. File names are matched without regard\n"
+    "to case; a new ZRC file is created as NAME.ZRC.\n"
+    "\n"
+    "Options, one at most, before or after the name, in upper or lower case:\n"
+    "  /L          list the source on the console as it is read\n"
+    "  /O          do not optimise (the compiler prints \"non-optimized\")\n"
+    "  --help, -h  show this text and exit (as the only argument)\n"
+    "  --version   show the version and exit (as the only argument)\n"
+    "\n"
+    "After each error the compiler asks \"ATTEMPT TO CONTINUE (Y/N)?\" and reads a\n"
+    "line from standard input: N ends the run, any other answer goes on to find\n"
+    "further errors, and so does the end of the input (compiler NAME </dev/null).\n"
+    "Exit status: 0 when the program compiled without an error, 1 otherwise.\n"
+    "\n"
+    "The guides language.md (the language) and tools.md (the tools, their messages\n"
+    "and the ZRC format) are installed in share/doc/mervo under the installation\n"
+    "prefix, with example programs; see also the manual page compiler(1).\n",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (AnswerInfoRequest(argc, argv, Compiler)) return 0;
+  return RunProgram(CompilerMain, argc, argv);
+}
