@@ -26,6 +26,7 @@ function parseArguments(argv) {
   const options = {
     site: path.join(here, '..', '..', 'build-playground', 'playground'),
     examples: path.join(here, '..', '..', 'examples'),
+    grammar: path.join(here, '..', '..', 'editors', 'textmate', 'mervo.tmLanguage.json'),
     artifacts: path.join(os.tmpdir(), 'playground-artifacts'),
     chromium: '/usr/bin/chromium',
   };
@@ -356,6 +357,32 @@ describe('run and load', () => {
     assert.equal(await text(page, 'asm'), terminalText(loaded.files['squares.ASM']));
     assert.equal(await page.$eval('#asm-download', (e) => e.download), 'squares.ASM');
     await screenshot(page, 'load');
+  });
+});
+
+// ---- highlighting by the editor grammar's rules
+
+describe('highlighting', () => {
+  test('the page colours by the editor grammar, read as it is', async () => {
+    const page = await openPage();
+    const grammar = JSON.parse(fs.readFileSync(options.grammar, 'utf8'));
+    assert.deepEqual(await page.evaluate(() => PLAYGROUND_DATA.grammar), grammar);
+    await replaceEditorText(page, 'include DEFS; \\ note \\\nint X; real R;\nbeginning X:= $1F + ^A; S:= "a^"b"; quit\n');
+    const classes = await page.$$eval('.editor-view span', (spans) => spans.map((s) => [s.textContent, s.className]));
+    const classOf = (piece) => (classes.find(([t]) => t === piece) || [piece, '(none)'])[1];
+    // Each piece's scope as the grammar's rules give it.
+    assert.match(classOf('include'), /\btm-keyword-control\b/);
+    assert.match(classOf(' DEFS'), /\btm-string\b/);
+    assert.match(classOf(' note '), /\btm-comment\b/);
+    assert.match(classOf('int'), /\btm-storage-type\b/);
+    assert.match(classOf('real'), /\btm-storage-type\b/);
+    assert.match(classOf('beginning'), /\btm-keyword-control\b/);
+    assert.match(classOf('quit'), /\btm-keyword-control\b/);
+    assert.match(classOf('$1F'), /\btm-constant-numeric\b/);
+    assert.match(classOf('^A'), /\btm-constant-character\b/);
+    assert.match(classOf('^"'), /\btm-constant-character-escape\b/);
+    assert.match(classOf('X'), /\btm-variable\b/);
+    await page.close();
   });
 });
 

@@ -57,13 +57,14 @@ class Grammar {
   constructor(json) {
     this.json = json;
     this.repository = json.repository || {};
+    this.prepared = new WeakMap();  // the grammar's own objects stay as they were read
     this.root = this.prepare({ patterns: json.patterns || [] });
   }
 
   prepare(rule) {
-    if (rule.prepared) return rule.prepared;
+    if (this.prepared.has(rule)) return this.prepared.get(rule);
     const out = { name: rule.name, contentName: rule.contentName, captures: rule.captures };
-    rule.prepared = out;
+    this.prepared.set(rule, out);
     if (rule.match) out.match = compileRegExp(rule.match);
     if (rule.begin) {
       out.begin = compileRegExp(rule.begin);
@@ -116,9 +117,11 @@ function tokenizeLine(grammar, line, stack) {
     else tokens.push([piece, scopes]);
   };
   const scopesOf = (frames) => frames.flatMap((frame) => frame.scopes);
-  const emitMatch = (match, captures, scopes) => {
+  const emitMatch = (match, captures, outer) => {
     let at = match.index;
     const end = match.index + match[0].length;
+    // Capture 0 names the whole match; the numbered groups nest inside it.
+    const scopes = captures && captures[0] && captures[0].name ? [...outer, captures[0].name] : outer;
     if (captures && match.indices) {
       // Captured groups in order; text between them keeps the rule's scopes.
       for (let g = 1; g < match.length; g++) {
@@ -194,15 +197,18 @@ function rootStack(grammar) {
   return [{ rule: grammar.root, end: null, scopes: [], candidates: grammar.candidates(grammar.root.patterns) }];
 }
 
-// A scope such as "keyword.control.mervo" gives the classes tm-keyword and
-// tm-keyword-control, which the style sheet colours.
+// The innermost scope colours a token, as in an editor's theme: "keyword.control.mervo"
+// gives the classes tm-keyword and tm-keyword-control, which the style sheet colours. The
+// quote or backslash that opens a string or comment ("punctuation.definition.comment")
+// takes the colour of what it opens.
 function scopeClasses(scopes) {
-  const classes = new Set();
-  for (const scope of scopes) {
-    const parts = scope.split('.').filter((part) => part !== 'mervo');
-    for (let n = 1; n <= Math.min(parts.length, 3); n++) classes.add(`tm-${parts.slice(0, n).join('-')}`);
-  }
-  return [...classes].join(' ');
+  const inner = scopes[scopes.length - 1];
+  if (!inner) return '';
+  let parts = inner.split('.').filter((part) => part !== 'mervo');
+  if (parts[0] === 'punctuation' && parts[1] === 'definition' && parts[2]) parts = parts.slice(2);
+  const classes = [];
+  for (let n = 1; n <= Math.min(parts.length, 3); n++) classes.push(`tm-${parts.slice(0, n).join('-')}`);
+  return classes.join(' ');
 }
 
 // Highlights a whole text: one array of tokens per line.
