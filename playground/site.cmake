@@ -19,7 +19,7 @@ function(MervoPlaygroundToolOptions tool)
     -sEXIT_RUNTIME=0
     -sFILESYSTEM=1
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-    -sEXPORTED_RUNTIME_METHODS=FS
+    -sEXPORTED_RUNTIME_METHODS=FS,stackSave,stackRestore
     -sSUPPORT_LONGJMP=0
     -sDYNAMIC_EXECUTION=0
     -sINITIAL_MEMORY=16MB

@@ -237,6 +237,25 @@ describe('a typed program with an error', () => {
   });
 });
 
+describe('a program nested too deep', () => {
+  test('ends with the runtime\'s report, as the native compiler does, and the next compile works', async () => {
+    const page = await openPage();
+    const MAIN = 'deep.mrv';
+    const nested = (depth) => `int X;\nbegin\n  X:= ${'('.repeat(depth)}1${')'.repeat(depth)}\nend\n`;
+    await page.evaluate((name) => { window.playground.files[0].name = name; }, MAIN);
+    for (const depth of [1500, 900]) {
+      const source = nested(depth);
+      // Pasted rather than typed: the text is long.
+      await page.$eval('.editor-input', (e, text) => { e.value = text; e.dispatchEvent(new Event('input')); }, source);
+      await click(page, 'compile');
+      const native = nativeCompile({ [MAIN]: source }, MAIN);
+      assert.equal(await text(page, 'transcript'), terminalText(native.stdout), `depth ${depth}`);
+    }
+    assert.match(await text(page, 'transcript'), /ERRORS DETECTED: 0\n$/);
+    await page.close();
+  });
+});
+
 // ---- options, include files, share
 
 describe('include files and a shared link', () => {

@@ -16,8 +16,14 @@ class Tool {
     this.stderr = [];
   }
 
+  restart() {
+    this.module = null;
+    this.starting = this.start().catch((error) => console.error(error));
+  }
+
   async start() {
-    this.module = await this.factory({
+    this.module = null;
+    const module = await this.factory({
       noInitialRun: true,
       locateFile: (file) => new URL(file, this.baseUrl).href,
       stdin: () => this.readInput(),
@@ -26,8 +32,9 @@ class Tool {
       print: () => {},
       printErr: () => {},
     });
-    this.module.FS.mkdir(TOOL_DIR);
-    this.module.FS.chdir(TOOL_DIR);
+    module.FS.mkdir(TOOL_DIR);
+    module.FS.chdir(TOOL_DIR);
+    this.module = module;
   }
 
   // The console reads one line at a time, as from a terminal: null ends a read after the
@@ -47,13 +54,26 @@ class Tool {
   // Runs the tool with the arguments after its name, on the given files (name to text);
   // the result holds the exit status, both outputs as text, and the files afterwards.
   run(args, files, input) {
+    if (!this.module) throw new Error(`${this.name} is starting again; try once more`);
     const FS = this.module.FS;
     this.clearDirectory();
-    for (const [name, text] of Object.entries(files)) FS.writeFile(name, textToBytes(text));
+    for (const [name, text] of Object.entries(files)) {
+      const slash = name.lastIndexOf('/');
+      if (slash > 0) FS.mkdirTree(`${TOOL_DIR}/${name.slice(0, slash)}`);
+      FS.writeFile(name, textToBytes(text));
+    }
     this.input = input;
     this.stdout = [];
     this.stderr = [];
-    const status = this.callMain(args);
+    let status;
+    try {
+      status = this.callMain(args);
+    } catch (error) {
+      // A tool that failed in a way its own runtime did not catch is not used again: a
+      // fresh instance takes its place.
+      this.restart();
+      throw new Error(`${this.name} stopped: ${error && error.message ? error.message : error}`);
+    }
     const result = {
       status,
       stdout: bytesToText(Uint8Array.from(this.stdout)),
@@ -61,15 +81,23 @@ class Tool {
       files: {},
     };
     for (const name of FS.readdir(TOOL_DIR)) {
-      if (name !== '.' && name !== '..') result.files[name] = bytesToText(FS.readFile(name));
+      if (FS.isFile(FS.stat(name).mode)) result.files[name] = bytesToText(FS.readFile(name));
     }
     return result;
   }
 
-  clearDirectory() {
+  // The working directory is emptied before every run, folders of include files too.
+  clearDirectory(dir = TOOL_DIR) {
     const FS = this.module.FS;
-    for (const name of FS.readdir(TOOL_DIR)) {
-      if (name !== '.' && name !== '..') FS.unlink(`${TOOL_DIR}/${name}`);
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..') continue;
+      const path = `${dir}/${name}`;
+      if (FS.isDir(FS.stat(path).mode)) {
+        this.clearDirectory(path);
+        FS.rmdir(path);
+      } else {
+        FS.unlink(path);
+      }
     }
   }
 
@@ -87,9 +115,13 @@ class Tool {
     });
     strings.forEach((at, i) => M.HEAPU32[(argv >> 2) + i] = at);
     M.HEAPU32[(argv >> 2) + all.length] = 0;
+    const stack = M.stackSave();
     try {
       return M._main(all.length, argv);
     } finally {
+      // A failure that unwound through the tool from outside (the browser's own stack
+      // limit, say) leaves the tool's stack pointer where it was.
+      M.stackRestore(stack);
       strings.forEach((at) => M._free(at));
       M._free(argv);
     }
