@@ -33,7 +33,7 @@ bool Advance(Reader& r) {
   }
   r.at = r.next;
   if (r.source.next == r.source.end) {
-    ZrcFill fill = r.source.refill(r.source);
+    ZrcFill fill = r.source.refill ? r.source.refill(r.source) : ZRC_SOURCE_END;
     if (fill == ZRC_SOURCE_FAILED) {
       r.failure = ZRC_READ_FAILED;
       return false;

@@ -45,7 +45,8 @@ enum ZrcFill : uint8_t {
 };
 
 // The characters of a ZRC text, a block at a time: next..end is what is left of the
-// current block; refill is called when it is used up.
+// current block; refill, when set, is called when it is used up (no refill: the text
+// ends with the block).
 struct ZrcSource {
   const uint8_t* next;
   const uint8_t* end;

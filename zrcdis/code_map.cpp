@@ -139,10 +139,9 @@ void NameElements(CodeMap& map, const ZrcImage& image, uint32_t a, uint32_t& cou
   for (uint32_t e = a; e + size <= end; e += size) {
     if (!IsRelocatedWord(image, e)) continue;
     uint32_t target = WordAt(image, e);
-    if (target >= image.length || map.kind[target] != BYTE_DATA || (map.named[target] & nested))
-      continue;
+    if (target >= image.length || (map.named[target] & nested)) continue;
     map.named[target] |= nested;
-    map.work[count++] = static_cast<uint16_t>(target);
+    if (map.kind[target] == BYTE_DATA) map.work[count++] = static_cast<uint16_t>(target);
   }
 }
 
@@ -156,12 +155,12 @@ void NameDataWords(CodeMap& map, const ZrcImage& image) {
     if (map.kind[a] == BYTE_DATA && (map.named[a] & (NAMED_INT_TABLE | NAMED_REAL_TABLE)))
       map.work[count++] = static_cast<uint16_t>(a);
   while (count > 0) NameElements(map, image, map.work[--count], count);
-  // Any other relocated word in data names its target too.
+  // Any other relocated word in data names its target too, wherever a line of the
+  // listing may begin it.
   for (uint32_t a = 0; a + 1 < image.length; ++a) {
     if (map.kind[a] != BYTE_DATA || map.kind[a + 1] != BYTE_DATA || !IsRelocatedWord(image, a))
       continue;
     uint32_t target = WordAt(image, a);
     if (target < image.length && map.named[target] == 0) map.named[target] = NAMED_BY_WORD;
-    ++a;
   }
 }

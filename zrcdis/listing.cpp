@@ -115,38 +115,38 @@ void AddShortForm(Lister& l, uint32_t offset) {
   Add(l, offset % 2 == 0 ? "  ; local" : "  ; global");
 }
 
-// The operands of the instruction at pc, decoded by its opcode; a target outside the
-// image gets its comment.
-void AddOperands(Lister& l, uint32_t pc) {
+// The operand of an instruction that names a code address; false for the others.
+bool AddControlOperand(Lister& l, uint32_t pc, uint32_t& target) {
   const uint8_t* b = l.image.bytes + pc;
-  uint8_t op = b[0];
-  uint32_t target = 0;
-  bool jumps = false;
-  switch (op) {
-    case LOD: case LDXB: case STO: case STXB: case ADDR: case LODR: case STOR:
-      Add(l, "%u,%u", b[1], b[2]);
-      break;
+  switch (b[0]) {
     case CALL:
       target = WordAt(l.image, pc + 2);
       AddTarget(l, target, IsRelocatedWord(l.image, pc + 2));
       Add(l, ", level %u, %u bytes", (b[1] >> 5) * 2u, b[1] & 0x1Fu);
-      jumps = true;
-      break;
+      return true;
     case JMP: case JPF: case FORTEST: case CASE: case JSR:
       target = WordAt(l.image, pc + 1);
       AddTarget(l, target, IsRelocatedWord(l.image, pc + 1));
-      jumps = true;
-      break;
+      return true;
     case FORNEXT:
       target = WordAt(l.image, pc + 3);
       Add(l, "%u,%u, ", b[1], b[2]);
       AddTarget(l, target, IsRelocatedWord(l.image, pc + 3));
-      jumps = true;
-      break;
+      return true;
     case JMPB:
       target = (pc - b[1]) & 0xFFFF;
       AddTarget(l, target, false);
-      jumps = true;
+      return true;
+    default: return false;
+  }
+}
+
+// The operands of every other instruction: variables, constants, addresses, reals.
+void AddValueOperand(Lister& l, uint32_t pc) {
+  const uint8_t* b = l.image.bytes + pc;
+  switch (b[0]) {
+    case LOD: case LDXB: case STO: case STXB: case ADDR: case LODR: case STOR:
+      Add(l, "%u,%u", b[1], b[2]);
       break;
     case ENTER: case ARGS: case INTR: Add(l, "%u", b[1]); break;
     case PUSHB: Add(l, "%d", static_cast<int8_t>(b[1])); break;
@@ -160,11 +160,18 @@ void AddOperands(Lister& l, uint32_t pc) {
     case PUSHR: AddRealOperand(l, pc + 1); break;
     case LDXBS: case STOS: case STXBS: AddShortForm(l, b[1]); break;
     default:
-      if (op >= LODS) AddShortForm(l, op - LODS);
-      else if (op >= PUSHS) Add(l, "%d", op - 0x41);
+      if (b[0] >= LODS) AddShortForm(l, b[0] - LODS);
+      else if (b[0] >= PUSHS) Add(l, "%d", b[0] - 0x41);
       break;
   }
-  if (jumps && Outside(l, target)) Add(l, "  ; outside the image");
+}
+
+// The operands of the instruction at pc, decoded by its opcode; a target outside the
+// image gets its comment.
+void AddOperands(Lister& l, uint32_t pc) {
+  uint32_t target = 0;
+  if (!AddControlOperand(l, pc, target)) AddValueOperand(l, pc);
+  else if (Outside(l, target)) Add(l, "  ; outside the image");
 }
 
 uint32_t ListInstruction(Lister& l, uint32_t pc) {

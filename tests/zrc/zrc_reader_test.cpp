@@ -205,6 +205,17 @@ TEST(ZrcSources, BlocksOfAnySizeReadAlike) {
   EXPECT_EQ(rest.pos, text.size());
 }
 
+TEST(ZrcSources, ASourceWithoutRefillEndsWithItsBlock) {
+  std::string text = ZrcLines(";000001$");
+  ZrcSource whole{reinterpret_cast<const uint8_t*>(text.data()),
+                  reinterpret_cast<const uint8_t*>(text.data()) + text.size(), nullptr, nullptr};
+  auto image = std::make_unique<ZrcImage>();
+  EXPECT_EQ(ReadZrc(whole, 0, *image), ZRC_OK);
+  ZrcSource cut{reinterpret_cast<const uint8_t*>(text.data()),
+                reinterpret_cast<const uint8_t*>(text.data()) + text.size() - 1, nullptr, nullptr};
+  EXPECT_EQ(ReadZrc(cut, 0, *image), ZRC_NO_END_MARK);
+}
+
 TEST(ZrcSources, AFailedReadIsItsOwnResult) {
   Dribble d{ZrcLines(";000001"), 0, true};
   ZrcSource source{nullptr, nullptr, DribbleRefill, &d};

@@ -123,4 +123,49 @@ TEST(EveryByteOnce, LargeGeneratedProgram) {
   EXPECT_GT(CompileAndCheck(source, false), 30000u);
 }
 
+// Random bytes, relocated words and fix-ups: code that overlaps itself, jumps into
+// operands and out of the image, text and tables of any shape. The listing still holds
+// every byte once.
+std::string RandomZrc(uint32_t seed) {
+  static const char kHex[] = "0123456789ABCDEF";
+  uint32_t state = seed * 2654435761u + 1;
+  auto next = [&state](uint32_t range) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % range;
+  };
+  auto hex4 = [&](uint32_t value) {
+    std::string digits;
+    for (int shift = 12; shift >= 0; shift -= 4) digits += kHex[(value >> shift) & 0xF];
+    return digits;
+  };
+  std::string text = "\r\n;0000";
+  for (int i = 0; i < 600; ++i) {
+    uint32_t pick = next(100);
+    if (pick < 80) {
+      uint32_t b = next(256);
+      text += kHex[b >> 4];
+      text += kHex[b & 0xF];
+    } else if (pick < 92) {
+      text += "*" + hex4(next(700));
+    } else if (pick < 96) {
+      text += "\r\n^" + hex4(next(700));
+    } else if (pick < 98) {
+      text += "#" + hex4(next(700));
+    } else {
+      text += "\r\n;" + hex4(next(700));
+    }
+  }
+  return text + "$";
+}
+
+TEST(EveryByteOnce, RandomImages) {
+  for (uint32_t seed = 0; seed < 40; ++seed) {
+    SCOPED_TRACE(seed);
+    ScratchDir dir;
+    dir.Write("PROG.ZRC", RandomZrc(seed));
+    uint32_t length = 0;
+    ExpectEveryByteOnce(dir, length);
+  }
+}
+
 }  // namespace
