@@ -38,3 +38,30 @@ RunnerResult RunRunner(const ScratchDir& dir, const std::vector<std::string>& ar
 // Compiles NAME.MRV in dir with the real compiler (optimised, or with /O); true when it
 // compiled without errors.
 bool CompileInDir(const ScratchDir& dir, const std::string& name, bool optimise);
+
+// The bindings that the whole-program tests give their programs' routines.
+extern const char kStandardRoutines[];  // the MERVO declarations
+extern const std::vector<std::string> kStandardBindings;
+
+// One program compiled (optimised or not) and run, and the memory it left.
+struct CompiledRun {
+  bool compiled = false;
+  RunnerResult result;
+  std::vector<uint8_t> memory;  // the whole address space at the end
+  uint32_t data = 0, globalTop = 0;
+  bool stepLimit = false;
+};
+CompiledRun CompileAndRun(const std::string& source, bool optimise, const std::vector<std::string>& args,
+                          const std::string& input);
+
+// A global variable that holds a code address (a string or table), whose value depends
+// on the code's layout: the runs are compared by the bytes it points at instead.
+struct CodePointer {
+  uint32_t offset;  // in the global frame
+  uint32_t length;  // bytes compared at the address; 0 when only the word is passed over
+};
+
+// The optimised and the plain run agree: status, output, the error without its place,
+// and the final global frame, code pointers compared by what they point at.
+void ExpectSameResults(const CompiledRun& optimised, const CompiledRun& plain,
+                       const std::vector<CodePointer>& pointers);
