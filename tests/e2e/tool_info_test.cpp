@@ -73,7 +73,7 @@ TEST_P(ToolInfoTest, VersionNamesTheToolAndTheToolChain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTools, ToolInfoTest, testing::ValuesIn(kTools),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 const std::string kIoError = "\x07\r\nERROR 3: I/O ERROR \r\n";
 

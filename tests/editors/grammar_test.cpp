@@ -157,7 +157,7 @@ TEST_P(ReservedWordTest, TextMateGrammarReadsItAsTheScannerDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScannerTable, ReservedWordTest, testing::ValuesIn(ScannerTable()),
-                         [](const auto& info) { return info.param.token; });
+                         [](const auto& row) { return row.param.token; });
 
 TEST(EditorGrammars, TheScannerTableIsRead) {
   std::vector<ReservedWord> table = ScannerTable();

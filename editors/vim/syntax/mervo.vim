@@ -28,8 +28,7 @@ syntax match mervoOperator    "\%(ge\|le\)\l\@!"
 syntax match mervoBoolean     "\%(tru\|fal\)\l*"
 
 " include NAME; the name runs to the ";" on the same line, and may hold comments.
-syntax region mervoIncludeFile matchgroup=mervoInclude start="\%(inc\)\l*" end=";\|$"
-      \ contains=mervoComment keepend
+syntax region mervoIncludeFile matchgroup=mervoInclude start="\%(inc\)\l*" end=";\|$" contains=mervoComment keepend
 
 " Integers, reals (a fraction, or an exponent with a capital E), hexadecimal numbers
 " after "$"; "_" may follow any digit, the "$", the ".", the "E" and the sign.
