@@ -148,7 +148,7 @@ const examples = fs.readdirSync(options.examples).filter((f) => /\.mrv$/i.test(f
 // The bindings an example ships beside it, in the runner's file form.
 function exampleBindingsFile(main) {
   const stem = main.replace(/\.mrv$/i, '').toLowerCase();
-  return fs.readdirSync(options.examples).find((f) => /\.(bnd|bindings)$/i.test(f) && f.split('.')[0].toLowerCase() === stem);
+  return fs.readdirSync(options.examples).find((f) => /\.bind$/i.test(f) && f.split('.')[0].toLowerCase() === stem);
 }
 
 describe('each example opened with run=1', () => {

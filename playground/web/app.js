@@ -503,7 +503,7 @@ function parseBindings(text) {
 // ---- examples and shared links
 
 function exampleBindings(example) {
-  const name = Object.keys(example.files).find((file) => /\.(bnd|bindings)$/i.test(file));
+  const name = Object.keys(example.files).find((file) => /\.bind$/i.test(file));
   return name ? parseBindings(example.files[name]) : new Map();
 }
 
