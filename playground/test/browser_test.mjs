@@ -161,7 +161,8 @@ describe('each example opened with run=1', () => {
       const compiled = nativeCompile(files, main);
       const page = await openPage(`?example=${encodeURIComponent(main.replace(/\.mrv$/i, ''))}&run=1`);
       await page.waitForFunction(() => Number(document.body.dataset.actions || 0) >= 1);
-      timings.push({ example: main, ...(await page.evaluate(() => window.playground.timings[0])) });
+      timings.push({ example: main, readyAt: await page.evaluate(() => window.playground.readyAt),
+        ...(await page.evaluate(() => window.playground.timings[0])) });
 
       assert.equal(await page.evaluate(() => window.playground.results.compile.stdout), compiled.stdout);
       assert.equal(await text(page, 'transcript'), terminalText(compiled.stdout));
@@ -471,10 +472,27 @@ describe('compile latency', () => {
       ms.sort((a, b) => a - b);
       report.push({ example: name, median: ms[10], max: ms[19] });
     }
-    const firsts = timings.filter((t) => t.example).map((t) => ({ example: t.example, afterReady: t.sinceReady + t.ms, compile: t.compileMs }));
+    const firsts = timings.filter((t) => t.example).map((t) => ({ example: t.example, readyAt: t.readyAt, afterReady: t.sinceReady + t.ms, compile: t.compileMs }));
     timings.push({ later: report });
-    console.log(`first action after ready (ms): ${firsts.map((f) => `${f.example} ${f.afterReady.toFixed(1)} (compile ${f.compile.toFixed(1)})`).join(', ')}`);
+    console.log(`ready after loading (ms): ${firsts.map((f) => `${f.example} ${f.readyAt.toFixed(0)}`).join(', ')}`);
+    console.log(`first action after ready, compile, list and run (ms): ${firsts.map((f) => `${f.example} ${f.afterReady.toFixed(1)} (compile ${f.compile.toFixed(1)})`).join(', ')}`);
     console.log(`later compiles (ms, median/max of 20): ${report.map((r) => `${r.example} ${r.median.toFixed(2)}/${r.max.toFixed(2)}`).join(', ')}`);
+    await page.close();
+  });
+});
+
+describe('once loaded', () => {
+  test('the page needs no network', async () => {
+    const page = await openPage(`?example=${encodeURIComponent(examples[0].replace(/\.mrv$/i, ''))}`);
+    const requests = [];
+    page.on('request', (request) => { if (!/^(data|blob):/.test(request.url())) requests.push(request.url()); });
+    await page.setOfflineMode(true);
+    await click(page, options.zrcrun ? 'run' : 'compile');
+    await click(page, 'load');
+    await click(page, 'share');
+    assert.match(await text(page, 'transcript'), /ERRORS DETECTED: 0\n$/);
+    assert.notEqual(await text(page, 'asm'), '');
+    assert.deepEqual(requests, []);
     await page.close();
   });
 });
