@@ -238,6 +238,52 @@ describe('a typed program with an error', () => {
   });
 });
 
+describe('diagnostics in the compiler\'s standard error form', () => {
+  // Each is "FILE:LINE:COLUMN: error N: MESSAGE" (or warning, fatal), then the source line
+  // and a line with "^" under the column; a source line may itself look like a diagnostic.
+  const stderr = [
+    'main.mrv:3:10: error 26: ILLEGAL FACTOR',
+    '  X:= 2 +* 3',
+    '         ^',
+    'DEFS.MRV:2:1: warning: EXPONENT TOO BIG',
+    'x:1:1: error 1: NOT A DIAGNOSTIC',
+    '^',
+    'main.mrv:5:1: fatal: OUT OF MEMORY',
+    'end',
+    '^',
+    '',
+  ].join('\n');
+
+  test('become markers at their line and column, in the file they name', async () => {
+    const page = await openPage();
+    await page.evaluate((errors) => {
+      setFiles([['main.mrv', 'int X;\nbegin\n  X:= 2 +* 3;\n  X:= 1\nend\n'], ['DEFS.MRV', 'real R;\ndefine Big = 1E99;\n']]);
+      window.playground.diagnostics = parseDiagnostics(errors);
+      render();
+    }, stderr);
+    assert.deepEqual(await page.$$eval('#diagnostics li', (list) => list.map((li) => [li.textContent, li.className])), [
+      ['main.mrv:3:10: error 26: ILLEGAL FACTOR', 'error'],
+      ['DEFS.MRV:2:1: warning: EXPONENT TOO BIG', 'warning'],
+      ['main.mrv:5:1: fatal: OUT OF MEMORY', 'fatal'],
+    ]);
+    assert.deepEqual(await markers(page), [
+      { line: 3, column: 10, title: 'error 26: ILLEGAL FACTOR' },
+      { line: 5, column: 1, title: 'fatal: OUT OF MEMORY' },
+    ]);
+    // The marker covers the "*" at column 10, a character's width from the tenth.
+    const box = await page.$eval('.editor-marker', (m) => [m.style.left, m.style.width]);
+    assert.deepEqual(box, ['9ch', '1ch']);
+    assert.equal(await page.$$eval('.file-tab.has-marker', (tabs) => tabs.map((t) => t.dataset.file).join()), 'main.mrv,DEFS.MRV');
+    // Clicking the warning opens its file with the caret on it.
+    await page.click('#diagnostics li.warning');
+    assert.equal(await page.$eval('.file-tab[aria-selected="true"]', (t) => t.dataset.file), 'DEFS.MRV');
+    assert.deepEqual(await markers(page), [{ line: 2, column: 1, title: 'warning: EXPONENT TOO BIG' }]);
+    assert.match(await text(page, 'editor-status'), /Ln 2, Col 1 +warning: EXPONENT TOO BIG/);
+    await screenshot(page, 'diagnostics-form');
+    await page.close();
+  });
+});
+
 describe('a program nested too deep', () => {
   test('ends with the runtime\'s report, as the native compiler does, and the next compile works', async () => {
     const page = await openPage();
