@@ -151,6 +151,7 @@ function stepLimit() {
 }
 
 function run() {
+  refreshBindings();  // a declaration typed just now gets its row before the run
   const compiled = page.results.compile;
   const args = [...bindingArguments(), '--steps', String(stepLimit()), compiled.zrcName];
   const command = ['zrcrun', ...args].join(' ');
