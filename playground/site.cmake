@@ -8,7 +8,9 @@ set(MERVO_PLAYGROUND_GRAMMAR ${CMAKE_SOURCE_DIR}/editors/textmate/mervo.tmLangua
     CACHE FILEPATH "The editor grammar whose rules the page highlights by")
 
 # Link options of a tool module. "main" stays exported so that the page calls the tool as
-# a shell would, once per action, on the same instance.
+# a shell would, once per action, on the same instance; "umask" so that the page gives the
+# tool the file-creation mask a shell gives it (the module's own starts at 0777, which
+# would create files nobody may read).
 function(MervoPlaygroundToolOptions tool)
   string(MAKE_C_IDENTIFIER "${tool}" id)
   target_link_options(${tool} PRIVATE
@@ -18,7 +20,7 @@ function(MervoPlaygroundToolOptions tool)
     -sINVOKE_RUN=0
     -sEXIT_RUNTIME=0
     -sFILESYSTEM=1
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_umask
     -sEXPORTED_RUNTIME_METHODS=FS,stackSave,stackRestore
     -sSUPPORT_LONGJMP=0
     -sDYNAMIC_EXECUTION=0

@@ -34,6 +34,7 @@ class Tool {
     });
     module.FS.mkdir(TOOL_DIR);
     module.FS.chdir(TOOL_DIR);
+    module._umask(0o022);  // as a shell sets it: files the tools create are readable
     this.module = module;
   }
 
