@@ -181,7 +181,8 @@ function perform(name, steps) {
   const started = performance.now();
   let failure = null;
   try {
-    page.results.listing = page.results.run = page.results.load = null;
+    page.results.compile = page.results.listing = page.results.run = page.results.load = null;
+    page.diagnostics = [];
     steps();
   } catch (error) {
     failure = error;
@@ -198,6 +199,8 @@ function perform(name, steps) {
   $('status').textContent = status;
 }
 
+const compiledWell = () => Boolean(page.results.compile && page.results.compile.zrc);
+
 function compileAction() {
   perform('Compile', () => {
     compile();
@@ -208,7 +211,7 @@ function compileAction() {
 
 function listAction() {
   perform('Listing', () => { compile(); list(); });
-  showPanel(page.results.compile.zrc ? 'listing' : 'console');
+  showPanel(compiledWell() ? 'listing' : 'console');
 }
 
 function runAction() {
@@ -217,7 +220,7 @@ function runAction() {
     if (page.tools.zrcdis) list();
     run();
   });
-  showPanel(page.results.compile.zrc ? 'run' : 'console');
+  showPanel(compiledWell() ? 'run' : 'console');
 }
 
 function loadAction() {
@@ -226,7 +229,7 @@ function loadAction() {
     if (page.tools.zrcdis) list();
     load();
   });
-  showPanel(page.results.compile.zrc ? 'load' : 'console');
+  showPanel(compiledWell() ? 'load' : 'console');
 }
 
 // ---- showing results
