@@ -354,8 +354,10 @@ bool FileRename(const char* oldName, const char* newName) {
     errno = EEXIST;
     return false;
   }
+#ifdef RENAME_NOREPLACE  // the no-replace form is Linux's; other hosts rely on the check above
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
   return rename(from.c_str(), to.c_str()) == 0;  // a file system without the no-replace form
 }
 
