@@ -126,7 +126,14 @@ std::vector<std::string> LayeringViolations(const fs::path& root,
     if (!top.is_directory() || folder[0] == '.' || folder.rfind("build", 0) == 0 ||
         kUnchecked.count(folder) || !HoldsSources(top.path()))
       continue;
-    for (const auto& entry : fs::recursive_directory_iterator(top.path())) {
+    for (auto it = fs::recursive_directory_iterator(top.path()); it != fs::end(it); ++it) {
+      const fs::directory_entry& entry = *it;
+      // Packages that a tool's tests install (the playground's browser driver) are not
+      // the project's sources.
+      if (entry.is_directory() && entry.path().filename() == "node_modules") {
+        it.disable_recursion_pending();
+        continue;
+      }
       if (!entry.is_regular_file() || !IsSourceFile(entry.path())) continue;
       std::string path = fs::relative(entry.path(), root).generic_string();
       const Module* from = ModuleOf(path, layers);
