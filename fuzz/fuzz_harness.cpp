@@ -54,8 +54,9 @@ std::filesystem::path ScratchParent() {
   return std::filesystem::temp_directory_path();
 }
 
-// What a program may leave behind: every regular file at the top of the directory.
-// The include files are rewritten for each run, so a run never sees another's changes.
+// The directory of every run, made once per process. A program only ever creates files at
+// its top, so clearing it means removing those and writing the include files again: no
+// run sees what another left.
 class ScratchDirectory {
  public:
   ScratchDirectory() {
