@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 
@@ -54,6 +56,32 @@ struct FileDeviceState {
   uint16_t outCount = 0;
 };
 FileDeviceState FileDev;
+
+// Memory files: a table of their own, with handles after those of the disk files.
+struct MemorySlot {
+  bool open = false;
+  MemoryFile file;
+  size_t position = 0;
+};
+constexpr int16_t FIRST_MEMORY_HANDLE = FIRST_HANDLE + HANDLE_SLOTS;
+struct MemoryFileState {
+  MemorySlot slots[HANDLE_SLOTS];
+  MemoryFileLookup lookup = nullptr;
+};
+MemoryFileState Memory;
+
+MemorySlot* MemoryOf(int16_t handle) {
+  int index = handle - FIRST_MEMORY_HANDLE;
+  if (index < 0 || index >= HANDLE_SLOTS || !Memory.slots[index].open) return nullptr;
+  return &Memory.slots[index];
+}
+
+int MemoryRead(MemorySlot& slot, uint8_t* dst, uint16_t max) {
+  size_t count = std::min<size_t>(max, slot.file.text.size() - slot.position);
+  std::memcpy(dst, slot.file.text.data() + slot.position, count);
+  slot.position += count;
+  return static_cast<int>(count);
+}
 
 // The held temporary file: its host path in a fixed buffer, so that a signal handler
 // can delete it without allocating.
@@ -180,6 +208,7 @@ const char* PathOf(int16_t handle) {
 
 // Up to max bytes from the handle's position; 0 at its end, -1 on a failure.
 int HandleRead(int16_t handle, uint8_t* dst, uint16_t max) {
+  if (MemorySlot* memory = MemoryOf(handle)) return MemoryRead(*memory, dst, max);
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) {
     NoteIoCause("read", "(no file)", EBADF);
@@ -230,6 +259,7 @@ bool HandleWrite(int16_t handle, const uint8_t* src, uint16_t count) {
 }
 
 void Rewind(int16_t handle) {
+  if (MemorySlot* memory = MemoryOf(handle)) memory->position = 0;
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return;
   slot->aheadCount = slot->aheadIndex = 0;
@@ -279,9 +309,53 @@ void WriteOutBuffer() {
   if (!HandleWrite(FileDev.outHandle, FileDev.outBuf, count)) RuntimeError(RTE_IO_ERROR);
 }
 
+// A name opened for reading while a lookup is set: its text, or the I/O error.
+int16_t OpenThroughLookup(const char* name) {
+  std::string formed = FormName(name);
+  MemoryFile file;
+  if (formed.empty() || !Memory.lookup(formed, file)) {
+    NoteIoCause("open", formed.empty() ? nullptr : formed.c_str(), ENOENT,
+                formed.empty() ? "no file name given" : nullptr);
+    RuntimeError(RTE_IO_ERROR);
+    return NO_HANDLE;
+  }
+  return FileOpenMemory(file);
+}
+
+bool CloseMemory(int16_t handle) {
+  MemorySlot* slot = MemoryOf(handle);
+  if (slot == nullptr) return false;
+  *slot = MemorySlot{};
+  return true;
+}
+
+bool MemoryDesignates(const char* name, int16_t handle) {
+  MemorySlot* slot = MemoryOf(handle);
+  std::string formed = FormName(name);
+  MemoryFile file;
+  if (slot == nullptr || formed.empty() || Memory.lookup == nullptr || !Memory.lookup(formed, file))
+    return false;
+  return file.identity == slot->file.identity;
+}
+
 }  // namespace
 
+int16_t FileOpenMemory(MemoryFile file) {
+  for (int i = 0; i < HANDLE_SLOTS; ++i) {
+    MemorySlot& slot = Memory.slots[i];
+    if (slot.open) continue;
+    slot = {true, file, 0};
+    return static_cast<int16_t>(FIRST_MEMORY_HANDLE + i);
+  }
+  NoteIoCause("open", "(memory)", EMFILE);
+  RuntimeError(RTE_IO_ERROR);
+  return NO_HANDLE;
+}
+
+void SetMemoryFileLookup(MemoryFileLookup lookup) { Memory.lookup = lookup; }
+
 int16_t FileOpen(const char* name, uint16_t mode) {
+  if (Memory.lookup != nullptr && mode == 0) return OpenThroughLookup(name);
   std::string formed = FormName(name);
   int16_t slot = FreeSlot();
   struct stat info;
@@ -318,6 +392,7 @@ void FileSelect(int16_t handle, char letter) {
 }
 
 void FileClose(int16_t handle) {
+  if (CloseMemory(handle)) return;
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) {
     NoteIoCause("close", "(no file)", EBADF);
@@ -362,6 +437,7 @@ bool FileRename(const char* oldName, const char* newName) {
 }
 
 bool FileDesignates(const char* name, int16_t handle) {
+  if (Memory.lookup != nullptr || MemoryOf(handle) != nullptr) return MemoryDesignates(name, handle);
   std::string formed = FormName(name);
   HandleSlot* slot = SlotOf(handle);
   struct stat info;
@@ -534,6 +610,7 @@ std::string ShownFileName(const char* name) {
 
 void ResetFiles() {
   ReleaseTemporaryFile();
+  Memory = MemoryFileState{};
   for (HandleSlot& slot : Slots) {
     if (slot.fd >= 0) close(slot.fd);
     slot.fd = -1;

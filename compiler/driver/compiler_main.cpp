@@ -85,3 +85,14 @@ void CompilerMain() {
   CloseFiles();
   if (!FilePutStandInPlace()) RuntimeError(RTE_IO_ERROR);
 }
+
+void CompileOpenSource(int16_t handle, const char* shownName) {
+  SetDeviceRecordWord(DR_OUTPUT, DEV_NULL);
+  OpenSourceHandle(handle, shownName);
+  FileSelect(SourceHandle, 'I');
+  OpenDevices();
+  SetRuntimeErrorObserver(ReportRuntimeErrorAtSource);
+  CompileProgram();
+  SetRuntimeErrorObserver(nullptr);
+  FileClose(SourceHandle);
+}

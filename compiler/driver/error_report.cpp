@@ -132,6 +132,7 @@ void Deliver(DiagnosticSeverity severity, uint16_t number, const char* message,
   d.severity = severity;
   d.number = number;
   std::snprintf(d.message, sizeof d.message, "%s", message);
+  d.source = at.source;
   ConsoleFlush();
   if (Report.observer != nullptr) Report.observer(d);
 }

@@ -55,6 +55,8 @@ constexpr int DIAGNOSTIC_MESSAGE_SIZE = 64;
 //              error's number (2 out of memory, 3 I/O error, ...) when fatal
 //   message    as the console writes it, "*" written out (";" EXPECTED BUT NOT FOUND);
 //              a fatal error's without the report's ": " and blank (I/O ERROR)
+//   source     the file's slot (SourcePlace::source): 0 the main file, k the include
+//              file open at depth k
 struct Diagnostic {
   char file[SOURCE_NAME_SIZE];
   uint32_t line;
@@ -64,6 +66,7 @@ struct Diagnostic {
   DiagnosticSeverity severity;
   uint16_t number;
   char message[DIAGNOSTIC_MESSAGE_SIZE];
+  uint16_t source;
 };
 
 // The record last reported in this run (all zero before the first).

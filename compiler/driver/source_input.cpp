@@ -21,6 +21,12 @@ constexpr int FILE_NAME_SIZE = 80;
 constexpr uint16_t ALL_TRAPS = 0xFFFF;
 constexpr uint16_t IO_ERROR_TRAP = 1u << (RTE_IO_ERROR - 1);
 
+SourceSwitchObserver SwitchObserver = nullptr;
+
+void NoteSwitch() {
+  if (SwitchObserver != nullptr) SwitchObserver(IncludeDepth);
+}
+
 // The end of file is no source character: it never reaches the listing, so that the
 // ring buffer's replay shows the text on both sides of an include file. It has a place,
 // though: just past the file's last character.
@@ -93,6 +99,11 @@ void OpenSource(const char* name) {
   BeginSourceFile(0, ShownFileName(name).c_str());
 }
 
+void OpenSourceHandle(int16_t handle, const char* shownName) {
+  SourceHandle = handle;
+  BeginSourceFile(0, shownName);
+}
+
 void WriteFileExtension(char* name, int at, const char* extension) {
   for (int i = 0; i < 4; ++i) name[at + i] = extension[i];
   name[at + 3] = static_cast<char>(name[at + 3] | NAME_END_MARK);
@@ -145,6 +156,7 @@ void BeginInclude() {
   FileSelect(SourceHandle, 'i');
   BeginSourceFile(IncludeDepth, ShownFileName(name).c_str());
   WriteIncludingLine(name);
+  NoteSwitch();
 }
 
 // The main file resumes in its buffered reader; an include file, unbuffered, has not
@@ -154,12 +166,16 @@ void EndInclude() {
   FileClose(SourceHandle);
   SourceHandle = IncludeStack[IncludeDepth];
   FileSelect(SourceHandle, IncludeDepth == 0 ? 'I' : 'i');
+  NoteSwitch();
 }
+
+void SetSourceSwitchObserver(SourceSwitchObserver observer) { SwitchObserver = observer; }
 
 void ResetSourceInput() {
   CurChar = CH_EOF;
   SourceHandle = NO_HANDLE;
   IncludeDepth = 0;
   for (int16_t& handle : IncludeStack) handle = NO_HANDLE;
+  SwitchObserver = nullptr;
   ResetSourcePositions();
 }

@@ -30,6 +30,8 @@ namespace {
 
 constexpr uint16_t LAST_SLOT = NAME_CAPACITY - 1;
 
+NameObservers Observers;
+
 // Character k of entry n lives in row k: the name table is 16 rows of 1000.
 char& NameChar(uint16_t n, int k) { return SymbolNames[n + NAME_CAPACITY * k]; }
 
@@ -70,6 +72,7 @@ void LookupName() {
       FoundLevel = SymbolLevels[index];
       FoundValue = SymbolValues[index];
       FoundIndex = index;
+      if (Observers.used != nullptr) Observers.used(index);
       return;
     }
   }
@@ -77,7 +80,7 @@ void LookupName() {
 }
 
 uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value) {
-  LookupName();
+  LookupDeclaredName();
   if (FoundKind != SK_NONE && FoundLevel == CurrentLevel) ReportError(11);
   if (NameCount >= NAME_CAPACITY) {
     ReportError(3);
@@ -93,16 +96,27 @@ uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value) {
   SymbolLinks[slot] = HashHeads[hash];
   HashHeads[hash] = static_cast<int16_t>(slot);
   NameCount = static_cast<uint16_t>(slot + 1);
+  if (Observers.entered != nullptr) Observers.entered(slot);
   return slot;
 }
 
 // Entries go in the reverse order of their entry, so each is the head of its chain.
 void ReleaseNames(uint16_t mark) {
+  if (Observers.releasing != nullptr) Observers.releasing(mark);
   while (NameCount > mark) {
     --NameCount;
     HashHeads[StoredNameHash(NameCount)] = SymbolLinks[NameCount];
   }
 }
+
+void LookupDeclaredName() {
+  auto used = Observers.used;
+  Observers.used = nullptr;
+  LookupName();
+  Observers.used = used;
+}
+
+void SetNameObservers(const NameObservers& observers) { Observers = observers; }
 
 void SetSymbolKind(uint16_t index, uint8_t kind) { SymbolKinds[index] = kind; }
 
@@ -130,4 +144,5 @@ void ResetSymbolTable() {
   FoundLevel = 0;
   FoundValue = 0;
   FoundIndex = 0;
+  Observers = NameObservers{};
 }
