@@ -38,12 +38,11 @@ constexpr LaidFile IncludeFiles[] = {
      "func Twice(N); int N;\r\n  return N + N;\r\n"},
 };
 
-// The compiled source is named so that no include statement can name it (an include name
-// ends at its ";"): a file that includes itself a few times over is compiled eight levels
-// deep in every copy, and one such input would hold the fuzzer for minutes.
-constexpr const char* SourceName = "FUZZ;";
-constexpr const char* SourceFile = "FUZZ;.MRV";
-constexpr LaidFile EarlierZrc = {"FUZZ;.ZRC", "\r\n;0000090706$"};
+// The compiled source has a plain name, so that an input may include it: a file that is
+// open in the chain of includes is refused at once, so that such an input ends quickly.
+constexpr const char* SourceName = "PROG";
+constexpr const char* SourceFile = "PROG.MRV";
+constexpr LaidFile EarlierZrc = {"PROG.ZRC", "\r\n;0000090706$"};
 constexpr LaidFile EarlierAsm = {"FUZZ.ASM", "\r\n\tORG\t0000h\r\nPROGLO\tEQU\t$\r\n\tEND\r\n"};
 
 // Where the scratch directory goes: a file system in memory where the host has one, since

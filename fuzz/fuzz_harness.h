@@ -14,9 +14,9 @@ struct FuzzRun {
 };
 
 // Compiler input: the first byte chooses the command line, the rest is the source
-// "FUZZ;.MRV", compiled as `compiler FUZZ;` with
+// "PROG.MRV", compiled as `compiler PROG` with
 //   bits 0-1: 0 no option, 1 "/L", 2 "/O", 3 "/o"
-//   bit 2:    an earlier "FUZZ;.ZRC" is in the directory
+//   bit 2:    an earlier "PROG.ZRC" is in the directory
 // The directory also holds the include files DEFS.MRV and LIB/IO.MRV, and every continue
 // prompt is answered "Y". An empty input is an empty source with no option.
 FuzzRun RunCompilerInput(const uint8_t* data, size_t size);
