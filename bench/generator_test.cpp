@@ -71,7 +71,7 @@ const SizeCase kSizeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedSize, testing::ValuesIn(kSizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The largest program fills the code space nearly to its end at 64 KB.
 TEST(GeneratedLargest, CompilesToAboutSixtyKilobytesOfCode) {
@@ -236,7 +236,7 @@ const Construct kConstructs[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Constructs, GeneratedConstruct, testing::ValuesIn(kConstructs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(GeneratedProgramFiles, OneUnitIsWrittenInLowerCase) {
   GeneratedProgram program = Generate("medium", 1);

@@ -183,26 +183,32 @@ struct RenameCase {
   FileSet after;
 };
 
-TEST(FileNames, RenameNeverReplacesAndDeleteMatchesCase) {
-  const RenameCase cases[] = {
-      {"to a free name", {{"A.$$$", "new"}}, "A.$$$", "A.ASM", true, {{"A.ASM", "new"}}},
-      {"onto an existing file", {{"A.$$$", "new"}, {"A.ASM", "old"}}, "A.$$$", "A.ASM", false,
-       {{"A.$$$", "new"}, {"A.ASM", "old"}}},
-      {"onto a name of another case", {{"A.$$$", "new"}, {"a.asm", "old"}}, "A.$$$", "A.ASM",
-       false, {{"A.$$$", "new"}, {"a.asm", "old"}}},
-      {"from a name of another case", {{"a.asm", "old"}}, "A.ASM", "A.BAK", true,
-       {{"A.BAK", "old"}}},
-      {"from a missing file", {{"B", ""}}, "A.ASM", "A.BAK", false, {{"B", ""}}},
-  };
-  for (const RenameCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    dir.WriteAll(c.before);
-    bool done = !c.done;
-    ProgramRun run = RunPiece(dir, [&] { done = FileRename(c.from, c.to); });
-    EXPECT_EQ(done, c.done);
-    EXPECT_EQ(run.files, c.after);
-  }
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.what; }
+
+class RenameNeverReplaces : public testing::TestWithParam<RenameCase> {};
+TEST_P(RenameNeverReplaces, Holds) {
+  const RenameCase& c = GetParam();
+  ScratchDir dir;
+  dir.WriteAll(c.before);
+  bool done = !c.done;
+  ProgramRun run = RunPiece(dir, [&] { done = FileRename(c.from, c.to); });
+  EXPECT_EQ(done, c.done);
+  EXPECT_EQ(run.files, c.after);
+}
+
+const RenameCase kRenameCases[] = {
+    {"to a free name", {{"A.$$$", "new"}}, "A.$$$", "A.ASM", true, {{"A.ASM", "new"}}},
+    {"onto an existing file", {{"A.$$$", "new"}, {"A.ASM", "old"}}, "A.$$$", "A.ASM", false,
+     {{"A.$$$", "new"}, {"A.ASM", "old"}}},
+    {"onto a name of another case", {{"A.$$$", "new"}, {"a.asm", "old"}}, "A.$$$", "A.ASM",
+     false, {{"A.$$$", "new"}, {"a.asm", "old"}}},
+    {"from a name of another case", {{"a.asm", "old"}}, "A.ASM", "A.BAK", true,
+     {{"A.BAK", "old"}}},
+    {"from a missing file", {{"B", ""}}, "A.ASM", "A.BAK", false, {{"B", ""}}},
+};
+INSTANTIATE_TEST_SUITE_P(FileNames, RenameNeverReplaces, testing::ValuesIn(kRenameCases));
+
+TEST(FileNames, DeleteMatchesCase) {
   ScratchDir dir;
   dir.Write("x.bak", "");
   bool deleted = false, again = true;
@@ -215,21 +221,32 @@ TEST(FileNames, RenameNeverReplacesAndDeleteMatchesCase) {
   EXPECT_TRUE(run.files.empty());
 }
 
-TEST(FileNames, DesignatesComparesTheHostFileItself) {
+// The name designates the open file under another name, case or hard link too.
+struct DesignatesCase {
+  const char* name;
+  bool designates;
+};
+void PrintTo(const DesignatesCase& c, std::ostream* os) {
+  *os << (c.name[0] == 0 ? "no name" : c.name);
+}
+
+class DesignatesTheHostFileItself : public testing::TestWithParam<DesignatesCase> {};
+TEST_P(DesignatesTheHostFileItself, Holds) {
+  const DesignatesCase& c = GetParam();
   ScratchDir dir;
   dir.Write("SRC.MRV", "s");
   dir.Write("OTHER.MRV", "s");
   ASSERT_EQ(link((dir.Path() + "/SRC.MRV").c_str(), (dir.Path() + "/LINK.MRV").c_str()), 0);
-  const std::pair<const char*, bool> cases[] = {
-      {"SRC.MRV", true},    {"src.mrv", true},     {".\\SRC.MRV", true}, {"LINK.MRV", true},
-      {"SRC.MRV,X", true},  {"OTHER.MRV", false},  {"MISSING", false},   {"", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.first);
-    bool result = !c.second;
-    RunPiece(dir, [&] { result = FileDesignates(c.first, FileOpen("SRC.MRV", 0)); });
-    EXPECT_EQ(result, c.second);
-  }
+  bool result = !c.designates;
+  RunPiece(dir, [&] { result = FileDesignates(c.name, FileOpen("SRC.MRV", 0)); });
+  EXPECT_EQ(result, c.designates);
 }
+
+const DesignatesCase kDesignatesCases[] = {
+    {"SRC.MRV", true},    {"src.mrv", true},     {".\\SRC.MRV", true}, {"LINK.MRV", true},
+    {"SRC.MRV,X", true},  {"OTHER.MRV", false},  {"MISSING", false},   {"", false},
+};
+INSTANTIATE_TEST_SUITE_P(FileNames, DesignatesTheHostFileItself,
+                         testing::ValuesIn(kDesignatesCases));
 
 }  // namespace
