@@ -50,14 +50,6 @@ struct ConsoleState {
 };
 ConsoleState Console;
 
-struct RingState {
-  uint8_t chars[256];
-  uint8_t writeIndex = 0;
-  uint8_t oldestIndex = 0;
-  uint8_t readIndex = 0;
-};
-RingState Ring;
-
 // ---- console output
 
 // Nowhere to show the text: the run goes on, but it can no longer end as a success.
@@ -171,17 +163,11 @@ void ConsoleOpenInput() {
   Binding.inCount = Binding.inIndex = 0;
 }
 
-// ---- ring buffer
-
-void RingWrite(uint8_t c) {
-  Ring.chars[Ring.writeIndex++] = c;
-  if (Ring.writeIndex == Ring.oldestIndex) ++Ring.oldestIndex;
-  if (Ring.writeIndex == Ring.readIndex) ++Ring.readIndex;
-}
+// ---- ring buffer (its writes are DevWriteChar's fast case)
 
 uint8_t RingRead() {
-  if (Ring.readIndex == Ring.writeIndex) return CH_EOF;
-  return Ring.chars[Ring.readIndex++];
+  if (RingBuffer.readIndex == RingBuffer.writeIndex) return CH_EOF;
+  return RingBuffer.chars[RingBuffer.readIndex++];
 }
 
 // Numbers 1, 2, 4, 5 and 6 belong to services that neither program uses.
@@ -202,7 +188,9 @@ uint16_t HexValue(uint8_t c) {
 
 }  // namespace
 
-uint8_t DevReadChar(uint16_t dev) {
+RingBufferState RingBuffer;
+
+uint8_t DevReadCharFull(uint16_t dev) {
   if (!IsKnownDevice(dev)) return CH_EOF;
   switch (dev) {
     case DEV_CONSOLE: return ConsoleRead();
@@ -212,12 +200,12 @@ uint8_t DevReadChar(uint16_t dev) {
   }
 }
 
-void DevWriteChar(uint16_t dev, uint8_t ch) {
+void DevWriteCharFull(uint16_t dev, uint8_t ch) {
   if (!IsKnownDevice(dev)) return;
   switch (dev) {
     case DEV_CONSOLE: ConsoleWrite(ch); break;
     case DEV_FILE: FileDeviceWrite(ch); break;
-    case DEV_RING: RingWrite(ch); break;
+    case DEV_RING: DevWriteChar(DEV_RING, ch); break;
     default: break;
   }
 }
@@ -276,13 +264,13 @@ void DevOpenInput(uint16_t dev) {
   if (!IsKnownDevice(dev)) return;
   if (dev == DEV_CONSOLE) ConsoleOpenInput();
   else if (dev == DEV_FILE) FileDeviceOpenInput();
-  else if (dev == DEV_RING) Ring.readIndex = Ring.oldestIndex;
+  else if (dev == DEV_RING) RingBuffer.readIndex = RingBuffer.oldestIndex;
 }
 
 void DevOpenOutput(uint16_t dev) {
   if (!IsKnownDevice(dev)) return;
   if (dev == DEV_FILE) FileDeviceOpenOutput();
-  else if (dev == DEV_RING) Ring.writeIndex = Ring.oldestIndex = Ring.readIndex = 0;
+  else if (dev == DEV_RING) RingBuffer.writeIndex = RingBuffer.oldestIndex = RingBuffer.readIndex = 0;
 }
 
 void DevClose(uint16_t dev) {
@@ -344,6 +332,6 @@ void ResetDevices() {
   Console.line[0] = CH_CR;
   Console.skipLineFeed = false;
   Console.outputFailed = false;
-  Ring.writeIndex = Ring.oldestIndex = Ring.readIndex = 0;
+  RingBuffer.writeIndex = RingBuffer.oldestIndex = RingBuffer.readIndex = 0;
   ResetFileDevice();
 }

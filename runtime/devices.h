@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/files.h"
+
 enum : uint16_t {
   DEV_CONSOLE = 0,
   DEV_FILE = 3,
@@ -20,8 +22,43 @@ constexpr uint8_t CH_BELL = 0x07;
 constexpr uint8_t CH_CR = 0x0D;
 constexpr uint8_t CH_LF = 0x0A;
 
-uint8_t DevReadChar(uint16_t dev);
-void DevWriteChar(uint16_t dev, uint8_t ch);
+// The ring buffer keeps the last 255 characters written: the three indices wrap from
+// 255 to 0. Its state is here for the fast case of DevWriteChar; only the device
+// routines change it.
+struct RingBufferState {
+  uint8_t chars[256];
+  uint8_t writeIndex = 0;
+  uint8_t oldestIndex = 0;
+  uint8_t readIndex = 0;
+};
+extern RingBufferState RingBuffer;
+
+// The device routines in full: every device, every case.
+uint8_t DevReadCharFull(uint16_t dev);
+void DevWriteCharFull(uint16_t dev, uint8_t ch);
+
+// The common cases take no dispatch: a character the disk input already holds, room
+// in the disk output buffer, and the ring buffer. Everything else, and every end of a
+// buffer, goes to the full routines, so the characters, the 0x1A and the errors are
+// theirs.
+inline uint8_t DevReadChar(uint16_t dev) {
+  if (dev == DEV_FILE && FileReadWindow.next != FileReadWindow.end) return *FileReadWindow.next++;
+  return DevReadCharFull(dev);
+}
+
+inline void DevWriteChar(uint16_t dev, uint8_t ch) {
+  if (dev == DEV_RING) {
+    RingBufferState& ring = RingBuffer;
+    ring.chars[ring.writeIndex++] = ch;
+    if (ring.writeIndex == ring.oldestIndex) ++ring.oldestIndex;  // the oldest is lost
+    if (ring.writeIndex == ring.readIndex) ++ring.readIndex;
+  } else if (dev == DEV_FILE && FileWriteWindow.next != FileWriteWindow.end) {
+    *FileWriteWindow.next++ = ch;
+  } else {
+    DevWriteCharFull(dev, ch);
+  }
+}
+
 void DevNewLine(uint16_t dev);  // carriage return, line feed
 
 // Writes the text; a character with bit 7 set is the text's last one and is written

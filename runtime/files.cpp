@@ -55,6 +55,50 @@ struct FileDeviceState {
 };
 FileDeviceState FileDev;
 
+// While FileReadWindow is open it stands for the read index of the buffer it lies in
+// (the device's buffer in mode "I", the handle's read-ahead in mode "i"), and
+// FileWriteWindow for the output count; closing a window writes its index back. Every
+// routine that looks at these indices closes the windows first.
+struct WindowOwners {
+  uint8_t* readBase = nullptr;
+  uint16_t* readIndex = nullptr;  // null: the read window is closed
+  bool writeOpen = false;
+};
+WindowOwners Windows;
+
+void CloseReadWindow() {
+  if (Windows.readIndex != nullptr)
+    *Windows.readIndex = static_cast<uint16_t>(FileReadWindow.next - Windows.readBase);
+  Windows.readIndex = nullptr;
+  FileReadWindow = FileWindow{};
+}
+
+void CloseWriteWindow() {
+  if (Windows.writeOpen) FileDev.outCount = static_cast<uint16_t>(FileWriteWindow.next - FileDev.outBuf);
+  Windows.writeOpen = false;
+  FileWriteWindow = FileWindow{};
+}
+
+void CloseWindows() {
+  CloseReadWindow();
+  CloseWriteWindow();
+}
+
+// The characters from index to count of the buffer are the next ones the input yields.
+void OpenReadWindow(uint8_t* base, uint16_t& index, uint16_t count) {
+  Windows.readBase = base;
+  Windows.readIndex = &index;
+  FileReadWindow = FileWindow{base + index, base + count};
+}
+
+// The last place of the buffer stays outside, so that the character that fills the
+// block is written by FileDeviceWrite, which writes the block out at that moment.
+void OpenWriteWindow() {
+  if (FileDev.outMode != 'O' || FileDev.outCount >= BLOCK_SIZE - 1) return;
+  Windows.writeOpen = true;
+  FileWriteWindow = FileWindow{FileDev.outBuf + FileDev.outCount, FileDev.outBuf + BLOCK_SIZE - 1};
+}
+
 // The held temporary file: its host path in a fixed buffer, so that a signal handler
 // can delete it without allocating.
 constexpr size_t PATH_SIZE = 4096;
@@ -215,6 +259,7 @@ bool HandleWrite(int16_t handle, const uint8_t* src, uint16_t count) {
     NoteIoCause("write", "(no file)", EBADF);
     return false;
   }
+  CloseReadWindow();  // the read-ahead may be the one it stands for
   DropReadAhead(*slot);
   while (count > 0) {
     ssize_t done = write(slot->fd, src, count);
@@ -281,6 +326,9 @@ void WriteOutBuffer() {
 
 }  // namespace
 
+FileWindow FileReadWindow;
+FileWindow FileWriteWindow;
+
 int16_t FileOpen(const char* name, uint16_t mode) {
   std::string formed = FormName(name);
   int16_t slot = FreeSlot();
@@ -307,6 +355,7 @@ int16_t FileOpen(const char* name, uint16_t mode) {
 }
 
 void FileSelect(int16_t handle, char letter) {
+  CloseWindows();
   if (letter == 'I' || letter == 'i') {
     FileDev.inHandle = handle;
     FileDev.inMode = letter;
@@ -318,6 +367,7 @@ void FileSelect(int16_t handle, char letter) {
 }
 
 void FileClose(int16_t handle) {
+  CloseWindows();
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) {
     NoteIoCause("close", "(no file)", EBADF);
@@ -501,6 +551,7 @@ std::string FormedFileName(const char* name) { return FormName(name); }
 std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
 
 void ResetFiles() {
+  CloseWindows();
   ReleaseTemporaryFile();
   for (HandleSlot& slot : Slots) {
     if (slot.fd >= 0) close(slot.fd);
@@ -510,33 +561,51 @@ void ResetFiles() {
   ResetFileDevice();
 }
 
-uint8_t FileDeviceRead() { return FileDev.inMode == 'I' ? BufferedRead() : UnbufferedRead(); }
+// After the character, the rest of the block it came from is the read window.
+uint8_t FileDeviceRead() {
+  CloseReadWindow();
+  if (FileDev.inMode == 'I') {
+    uint8_t c = BufferedRead();
+    OpenReadWindow(FileDev.inBuf, FileDev.inIndex, FileDev.inCount);
+    return c;
+  }
+  uint8_t c = UnbufferedRead();
+  if (HandleSlot* slot = SlotOf(FileDev.inHandle))
+    OpenReadWindow(slot->ahead, slot->aheadIndex, slot->aheadCount);
+  return c;
+}
 
 void FileDeviceWrite(uint8_t ch) {
+  CloseWriteWindow();
   if (FileDev.outMode != 'O') {
     if (!HandleWrite(FileDev.outHandle, &ch, 1)) RuntimeError(RTE_IO_ERROR);
     return;
   }
   FileDev.outBuf[FileDev.outCount++] = ch;
   if (FileDev.outCount == BLOCK_SIZE) WriteOutBuffer();
+  OpenWriteWindow();
 }
 
 void FileDeviceOpenInput() {
+  CloseWindows();
   if (FileDev.inMode == 'I') FileDev.inCount = FileDev.inIndex = 0;
   Rewind(FileDev.inHandle);
   FileDev.unbufferedEnd = false;
 }
 
 void FileDeviceOpenOutput() {
+  CloseWindows();
   Rewind(FileDev.outHandle);
   if (FileDev.outMode == 'O') FileDev.outCount = 0;
 }
 
 void FileDeviceClose() {
+  CloseWriteWindow();
   if (FileDev.outMode == 'O' && FileDev.outCount > 0) WriteOutBuffer();
 }
 
 void ResetFileDevice() {
+  CloseWindows();
   FileDev.inHandle = FileDev.outHandle = NO_HANDLE;
   FileDev.inMode = 'i';
   FileDev.outMode = 'o';
