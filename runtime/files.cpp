@@ -3,7 +3,6 @@
 // with their read-ahead, and the disk-file device on top of them.
 #include "runtime/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/name_match.h"
 
 namespace {
 
@@ -135,38 +135,9 @@ std::string DropBlanks(std::string path) {
   return path;
 }
 
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-    char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 bool EntryExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
-}
-
-// The exact name if it exists, else the first entry in byte order that equals the
-// last part ignoring ASCII case, else the name itself.
-std::string MatchLastPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string part = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (part.empty() || EntryExists(path)) return path;
-  DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return path;
-  std::string best;
-  while (const dirent* entry = readdir(stream)) {
-    if (SameIgnoringCase(entry->d_name, part.c_str()) &&
-        (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0))
-      best = entry->d_name;
-  }
-  closedir(stream);
-  if (best.empty()) return path;
-  return slash == std::string::npos ? best : path.substr(0, slash + 1) + best;
 }
 
 std::string MapToHost(const std::string& formed) {
@@ -202,6 +173,7 @@ int OpenHost(const std::string& path, uint16_t mode, struct stat& info) {
     NoteIoCause(OperationOf(mode), path.c_str(), errno);
     return -1;
   }
+  if (mode == 1) NoteEntryMade(path);
   const char* refusal = nullptr;
   if (fstat(fd, &info) != 0) refusal = std::strerror(errno);
   else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
@@ -388,7 +360,10 @@ bool FileDelete(const char* name) {
     errno = ENOENT;
     return false;
   }
-  return unlink(MapToHost(formed).c_str()) == 0;
+  std::string path = MapToHost(formed);
+  if (unlink(path.c_str()) != 0) return false;
+  NoteEntryRemoved(path);
+  return true;
 }
 
 bool FileRename(const char* oldName, const char* newName) {
@@ -404,9 +379,13 @@ bool FileRename(const char* oldName, const char* newName) {
     errno = EEXIST;
     return false;
   }
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  return rename(from.c_str(), to.c_str()) == 0;  // a file system without the no-replace form
+  bool renamed = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (!renamed && (errno == EINVAL || errno == ENOSYS))  // a file system without that form
+    renamed = rename(from.c_str(), to.c_str()) == 0;
+  if (!renamed) return false;
+  NoteEntryRemoved(from);
+  NoteEntryMade(to);
+  return true;
 }
 
 bool FileDesignates(const char* name, int16_t handle) {
@@ -503,8 +482,12 @@ int16_t FileCreateStandIn(const char* name) {
     NoteIoCause("create", target.c_str(), EMFILE);
   } else if (MayReplace(target, mode)) {
     fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) NoteIoCause("create", path.c_str(), errno);
-    else fchmod(fd, mode);
+    if (fd < 0) {
+      NoteIoCause("create", path.c_str(), errno);
+    } else {
+      NoteEntryMade(path);
+      fchmod(fd, mode);
+    }
   }
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
@@ -529,6 +512,8 @@ bool FilePutStandInPlace() {
     NoteIoCause("rename", HeldPath, errno);
     return false;
   }
+  NoteEntryRemoved(HeldPath);
+  NoteEntryMade(StandInFor);
   ReleaseTemporaryFile();
   return true;
 }
@@ -542,7 +527,7 @@ void ReleaseTemporaryFile() {
 
 void DropTemporaryFile() {
   if (HeldPath[0] == '\0') return;
-  unlink(HeldPath);
+  if (unlink(HeldPath) == 0) NoteEntryRemoved(HeldPath);
   ReleaseTemporaryFile();
 }
 
@@ -552,6 +537,7 @@ std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
 
 void ResetFiles() {
   CloseWindows();
+  StartNameMatching();
   ReleaseTemporaryFile();
   for (HandleSlot& slot : Slots) {
     if (slot.fd >= 0) close(slot.fd);
