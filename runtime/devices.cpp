@@ -165,10 +165,25 @@ void ConsoleOpenInput() {
 
 // ---- ring buffer (its writes are DevWriteChar's fast case)
 
-uint8_t RingRead() {
-  if (RingBuffer.readIndex == RingBuffer.writeIndex) return CH_EOF;
-  return RingBuffer.chars[RingBuffer.readIndex++];
+// The oldest kept character, or the next to read, after the writes since it was set:
+// 256 characters on, a write has taken its place.
+uint64_t KeptFrom(uint64_t position) {
+  constexpr uint64_t KEPT = 255;
+  return RingBuffer.written - position > KEPT ? RingBuffer.written - KEPT : position;
 }
+
+uint8_t RingRead() {
+  RingBuffer.read = KeptFrom(RingBuffer.read);
+  if (RingBuffer.read == RingBuffer.written) return CH_EOF;
+  return RingBuffer.chars[RingBuffer.read++ & 0xFF];
+}
+
+void RingOpenInput() {
+  RingBuffer.oldest = KeptFrom(RingBuffer.oldest);
+  RingBuffer.read = RingBuffer.oldest;
+}
+
+void RingEmpty() { RingBuffer.written = RingBuffer.oldest = RingBuffer.read = 0; }
 
 // Numbers 1, 2, 4, 5 and 6 belong to services that neither program uses.
 bool IsKnownDevice(uint16_t dev) {
@@ -264,13 +279,13 @@ void DevOpenInput(uint16_t dev) {
   if (!IsKnownDevice(dev)) return;
   if (dev == DEV_CONSOLE) ConsoleOpenInput();
   else if (dev == DEV_FILE) FileDeviceOpenInput();
-  else if (dev == DEV_RING) RingBuffer.readIndex = RingBuffer.oldestIndex;
+  else if (dev == DEV_RING) RingOpenInput();
 }
 
 void DevOpenOutput(uint16_t dev) {
   if (!IsKnownDevice(dev)) return;
   if (dev == DEV_FILE) FileDeviceOpenOutput();
-  else if (dev == DEV_RING) RingBuffer.writeIndex = RingBuffer.oldestIndex = RingBuffer.readIndex = 0;
+  else if (dev == DEV_RING) RingEmpty();
 }
 
 void DevClose(uint16_t dev) {
@@ -332,6 +347,6 @@ void ResetDevices() {
   Console.line[0] = CH_CR;
   Console.skipLineFeed = false;
   Console.outputFailed = false;
-  RingBuffer.writeIndex = RingBuffer.oldestIndex = RingBuffer.readIndex = 0;
+  RingEmpty();
   ResetFileDevice();
 }

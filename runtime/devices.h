@@ -22,14 +22,17 @@ constexpr uint8_t CH_BELL = 0x07;
 constexpr uint8_t CH_CR = 0x0D;
 constexpr uint8_t CH_LF = 0x0A;
 
-// The ring buffer keeps the last 255 characters written: the three indices wrap from
-// 255 to 0. Its state is here for the fast case of DevWriteChar; only the device
-// routines change it.
+// The ring buffer keeps the last 255 characters written. Positions count characters
+// from the buffer's last emptying; character p is chars[p % 256]. The oldest kept and
+// the next to read are at least written - 255: a write that reaches them moves them
+// on, which the reading routines apply when they need them, so that a write is one
+// store. Its state is here for the fast case of DevWriteChar; only the device routines
+// change it.
 struct RingBufferState {
   uint8_t chars[256];
-  uint8_t writeIndex = 0;
-  uint8_t oldestIndex = 0;
-  uint8_t readIndex = 0;
+  uint64_t written = 0;
+  uint64_t oldest = 0;
+  uint64_t read = 0;
 };
 extern RingBufferState RingBuffer;
 
@@ -48,10 +51,7 @@ inline uint8_t DevReadChar(uint16_t dev) {
 
 inline void DevWriteChar(uint16_t dev, uint8_t ch) {
   if (dev == DEV_RING) {
-    RingBufferState& ring = RingBuffer;
-    ring.chars[ring.writeIndex++] = ch;
-    if (ring.writeIndex == ring.oldestIndex) ++ring.oldestIndex;  // the oldest is lost
-    if (ring.writeIndex == ring.readIndex) ++ring.readIndex;
+    RingBuffer.chars[RingBuffer.written++ & 0xFF] = ch;
   } else if (dev == DEV_FILE && FileWriteWindow.next != FileWriteWindow.end) {
     *FileWriteWindow.next++ = ch;
   } else {
