@@ -49,7 +49,7 @@ ZrcFill ReadBlock(ZrcSource& source) {
 }  // namespace
 
 void SetMaxLength() {
-  MaxLength = LoadBase > SX_LAST_WORD ? 0 : static_cast<uint16_t>((SX_LAST_WORD - LoadBase) * 3 / 2);
+  MaxLength = LoadBase > SX_LAST_WORD ? uint16_t{0} : static_cast<uint16_t>((SX_LAST_WORD - LoadBase) * 3 / 2);
   Image = WorkImage.bytes;
 }
 
