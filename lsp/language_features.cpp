@@ -7,8 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "compiler/lexer/scanner.h"
 #include "lsp/name_words.h"
-#include "lsp/reserved_words.h"
 #include "lsp/text_document.h"
 
 namespace lsp {
@@ -224,7 +224,7 @@ json CompletionAt(const Program* program, const std::string& uri, TextPosition a
                          {"detail", KindWords(name)}, {"sortText", SortKey(items.size())}});
       }
   }
-  for (const char* word : ReservedWords())
+  for (const char* word : ::ReservedWords())
     items.push_back({{"label", word}, {"kind", COMPLETION_KEYWORD}, {"detail", "reserved word"},
                      {"sortText", SortKey(items.size())}});
   return {{"isIncomplete", false}, {"items", std::move(items)}};

@@ -1,8 +1,6 @@
-// The analyzer of the mervo-lsp program while the compiler cannot yet compile from
-// memory for it: it finds nothing, so the server answers with empty diagnostics, an
-// empty outline and the reserved words.
-// TODO: replace this file by the compiler's analyzer (configure with
-// -DMERVO_LSP_COMPILER_ANALYSIS=ON, which builds compiler_analysis.cpp in its place).
+// The analyzer of a mervo-lsp program built without the compiler's analysis
+// (-DMERVO_LSP_COMPILER_ANALYSIS=OFF): it finds nothing, so the server answers with
+// empty diagnostics, an empty outline and the reserved words.
 #include "lsp/analysis.h"
 
 namespace lsp {

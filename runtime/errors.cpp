@@ -37,6 +37,8 @@ struct ErrorState {
   uint16_t trapMask = ALL_TRAPS;
   uint8_t lastError = 0;
   char ioCause[CAUSE_SIZE] = "";  // the cause line of the last I/O failure, if any
+  const char* usage = nullptr;    // the usage line that follows it, if any
+  RuntimeErrorObserver observer = nullptr;
 };
 ErrorState Errors;
 char Program[PROGRAM_NAME_SIZE] = "";
@@ -50,17 +52,26 @@ bool IsTrapped(uint16_t n) {
 }
 
 // The report on the console says only "I/O ERROR"; standard error says which file,
-// which operation and why.
+// which operation and why. What the console holds goes out first, so that a terminal
+// shows both streams in order.
 void WriteCause(uint16_t n) {
   if (n != RTE_IO_ERROR || Errors.ioCause[0] == '\0') return;
+  ConsoleFlush();
   std::fputs(Errors.ioCause, stderr);
+  if (Errors.usage != nullptr) std::fprintf(stderr, "%s\n", Errors.usage);
   std::fflush(stderr);
   Errors.ioCause[0] = '\0';
+  Errors.usage = nullptr;
 }
 
 void WriteReport(uint16_t n) {
   WriteCause(n);
   uint16_t messageIndex = (n >= 1 && n <= ERROR_COUNT) ? n - 1 : ERROR_COUNT - 1;
+  // Taken first: an error met while the observer runs is reported without it.
+  if (RuntimeErrorObserver observer = Errors.observer) {
+    Errors.observer = nullptr;
+    observer(n, ErrorMessages[messageIndex]);
+  }
   DevWriteChar(DEV_CONSOLE, CH_BELL);
   DevWriteText(DEV_CONSOLE, "\r\nERROR ");
   DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(n));
@@ -118,6 +129,10 @@ void NoteIoCause(const char* operation, const char* hostName, int err, const cha
                 operation, hostName, reason);
 }
 
+void NoteUsage(const char* usage) { Errors.usage = usage; }
+
+void SetRuntimeErrorObserver(RuntimeErrorObserver observer) { Errors.observer = observer; }
+
 const char* ProgramName() { return Program; }
 
 void SetExitStatus(uint8_t status) { ExitStatus = status; }
@@ -128,6 +143,7 @@ uint16_t TakeError() {
   uint16_t n = Errors.lastError;
   Errors.lastError = 0;
   Errors.ioCause[0] = '\0';  // the program dealt with the failure: its cause is no news
+  Errors.usage = nullptr;
   return n;
 }
 

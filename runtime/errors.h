@@ -28,6 +28,18 @@ void RuntimeError(uint16_t n);
 void NoteIoCause(const char* operation, const char* hostName, int err,
                  const char* reason = nullptr);
 
+// The tool's usage line ("usage: NAME ..."), for a command line that names no file:
+// written on standard error after the cause when the I/O error that follows ends the
+// run. nullptr takes it back; TakeError forgets it with the cause.
+void NoteUsage(const char* usage);
+
+// Told of every runtime error that ends the run, after its cause is written and before
+// its report: the number and the report's message (": I/O ERROR "). A program sets it
+// where it can say more about the error (the compiler: where in the source it stood);
+// nullptr at the start of every run.
+using RuntimeErrorObserver = void (*)(uint16_t n, const char* message);
+void SetRuntimeErrorObserver(RuntimeErrorObserver observer);
+
 // The program's name as started (the last part of argv[0]), for messages on standard
 // error.
 const char* ProgramName();

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "runtime/name_match.h"
@@ -97,6 +99,32 @@ void OpenWriteWindow() {
   if (FileDev.outMode != 'O' || FileDev.outCount >= BLOCK_SIZE - 1) return;
   Windows.writeOpen = true;
   FileWriteWindow = FileWindow{FileDev.outBuf + FileDev.outCount, FileDev.outBuf + BLOCK_SIZE - 1};
+}
+
+// Memory files: a table of their own, with handles after those of the disk files.
+struct MemorySlot {
+  bool open = false;
+  MemoryFile file;
+  size_t position = 0;
+};
+constexpr int16_t FIRST_MEMORY_HANDLE = FIRST_HANDLE + HANDLE_SLOTS;
+struct MemoryFileState {
+  MemorySlot slots[HANDLE_SLOTS];
+  MemoryFileLookup lookup = nullptr;
+};
+MemoryFileState Memory;
+
+MemorySlot* MemoryOf(int16_t handle) {
+  int index = handle - FIRST_MEMORY_HANDLE;
+  if (index < 0 || index >= HANDLE_SLOTS || !Memory.slots[index].open) return nullptr;
+  return &Memory.slots[index];
+}
+
+int MemoryRead(MemorySlot& slot, uint8_t* dst, uint16_t max) {
+  size_t count = std::min<size_t>(max, slot.file.text.size() - slot.position);
+  std::memcpy(dst, slot.file.text.data() + slot.position, count);
+  slot.position += count;
+  return static_cast<int>(count);
 }
 
 // The held temporary file: its host path in a fixed buffer, so that a signal handler
@@ -196,6 +224,7 @@ const char* PathOf(int16_t handle) {
 
 // Up to max bytes from the handle's position; 0 at its end, -1 on a failure.
 int HandleRead(int16_t handle, uint8_t* dst, uint16_t max) {
+  if (MemorySlot* memory = MemoryOf(handle)) return MemoryRead(*memory, dst, max);
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) {
     NoteIoCause("read", "(no file)", EBADF);
@@ -247,6 +276,7 @@ bool HandleWrite(int16_t handle, const uint8_t* src, uint16_t count) {
 }
 
 void Rewind(int16_t handle) {
+  if (MemorySlot* memory = MemoryOf(handle)) memory->position = 0;
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return;
   slot->aheadCount = slot->aheadIndex = 0;
@@ -296,12 +326,56 @@ void WriteOutBuffer() {
   if (!HandleWrite(FileDev.outHandle, FileDev.outBuf, count)) RuntimeError(RTE_IO_ERROR);
 }
 
+// A name opened for reading while a lookup is set: its text, or the I/O error.
+int16_t OpenThroughLookup(const char* name) {
+  std::string formed = FormName(name);
+  MemoryFile file;
+  if (formed.empty() || !Memory.lookup(formed, file)) {
+    NoteIoCause("open", formed.empty() ? nullptr : formed.c_str(), ENOENT,
+                formed.empty() ? "no file name given" : nullptr);
+    RuntimeError(RTE_IO_ERROR);
+    return NO_HANDLE;
+  }
+  return FileOpenMemory(file);
+}
+
+bool CloseMemory(int16_t handle) {
+  MemorySlot* slot = MemoryOf(handle);
+  if (slot == nullptr) return false;
+  *slot = MemorySlot{};
+  return true;
+}
+
+bool MemoryDesignates(const char* name, int16_t handle) {
+  MemorySlot* slot = MemoryOf(handle);
+  std::string formed = FormName(name);
+  MemoryFile file;
+  if (slot == nullptr || formed.empty() || Memory.lookup == nullptr || !Memory.lookup(formed, file))
+    return false;
+  return file.identity == slot->file.identity;
+}
+
 }  // namespace
 
 FileWindow FileReadWindow;
 FileWindow FileWriteWindow;
 
+int16_t FileOpenMemory(MemoryFile file) {
+  for (int i = 0; i < HANDLE_SLOTS; ++i) {
+    MemorySlot& slot = Memory.slots[i];
+    if (slot.open) continue;
+    slot = {true, file, 0};
+    return static_cast<int16_t>(FIRST_MEMORY_HANDLE + i);
+  }
+  NoteIoCause("open", "(memory)", EMFILE);
+  RuntimeError(RTE_IO_ERROR);
+  return NO_HANDLE;
+}
+
+void SetMemoryFileLookup(MemoryFileLookup lookup) { Memory.lookup = lookup; }
+
 int16_t FileOpen(const char* name, uint16_t mode) {
+  if (Memory.lookup != nullptr && mode == 0) return OpenThroughLookup(name);
   std::string formed = FormName(name);
   int16_t slot = FreeSlot();
   struct stat info;
@@ -340,6 +414,7 @@ void FileSelect(int16_t handle, char letter) {
 
 void FileClose(int16_t handle) {
   CloseWindows();
+  if (CloseMemory(handle)) return;
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) {
     NoteIoCause("close", "(no file)", EBADF);
@@ -379,9 +454,12 @@ bool FileRename(const char* oldName, const char* newName) {
     errno = EEXIST;
     return false;
   }
-  bool renamed = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-  if (!renamed && (errno == EINVAL || errno == ENOSYS))  // a file system without that form
-    renamed = rename(from.c_str(), to.c_str()) == 0;
+  bool renamed = false;
+#ifdef RENAME_NOREPLACE  // the no-replace form is Linux's; other hosts rely on the check above
+  renamed = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (!renamed && errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  if (!renamed) renamed = rename(from.c_str(), to.c_str()) == 0;  // without the no-replace form
   if (!renamed) return false;
   NoteEntryRemoved(from);
   NoteEntryMade(to);
@@ -389,6 +467,7 @@ bool FileRename(const char* oldName, const char* newName) {
 }
 
 bool FileDesignates(const char* name, int16_t handle) {
+  if (Memory.lookup != nullptr || MemoryOf(handle) != nullptr) return MemoryDesignates(name, handle);
   std::string formed = FormName(name);
   HandleSlot* slot = SlotOf(handle);
   struct stat info;
@@ -531,14 +610,45 @@ void DropTemporaryFile() {
   ReleaseTemporaryFile();
 }
 
+bool FileLineText(const char* name, uint64_t lineStart, std::string& text) {
+  text.clear();
+  std::string formed = FormName(name);
+  if (formed.empty()) return false;
+  int fd = open(MapToHost(formed).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  char bytes[LINE_TEXT_LIMIT + 1];  // one more, to see whether the line ends in time
+  ssize_t got = -1;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    do got = pread(fd, bytes, sizeof bytes, static_cast<off_t>(lineStart));
+    while (got < 0 && errno == EINTR);
+  }
+  close(fd);
+  if (got <= 0) return false;
+  size_t length = 0;
+  while (length < static_cast<size_t>(got) && bytes[length] != CH_CR && bytes[length] != CH_LF)
+    ++length;
+  if (length > LINE_TEXT_LIMIT) return false;
+  text.assign(bytes, length);
+  return true;
+}
+
 std::string FormedFileName(const char* name) { return FormName(name); }
 
 std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
+
+std::string ShownFileName(const char* name) {
+  std::string path = FormName(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return DropBlanks(path);
+}
 
 void ResetFiles() {
   CloseWindows();
   StartNameMatching();
   ReleaseTemporaryFile();
+  Memory = MemoryFileState{};
   for (HandleSlot& slot : Slots) {
     if (slot.fd >= 0) close(slot.fd);
     slot.fd = -1;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr int16_t NO_HANDLE = -1;
 
@@ -67,6 +68,37 @@ void DropTemporaryFile();
 // are dropped, and an existing entry is matched without regard to ASCII case.
 std::string FormedFileName(const char* name);
 std::string HostFileName(const char* name);
+// The name as formed, in the host's terms but as the user wrote it: "\" as "/", the
+// blanks dropped that a disk name cannot hold, the case kept. For messages that an
+// editor reads to find the file.
+std::string ShownFileName(const char* name);
+
+// The longest line FileLineText gives.
+constexpr size_t LINE_TEXT_LIMIT = 4096;
+
+// The text of the line that starts at the byte offset lineStart of the file the name
+// designates, without its line end (a carriage return or a line feed). False, with text
+// empty, when the file cannot be read there, holds nothing from there on, or the line is
+// longer than LINE_TEXT_LIMIT. For showing where an error is: it reads the file afresh,
+// raises no runtime error and leaves the handles as they are.
+bool FileLineText(const char* name, uint64_t lineStart, std::string& text);
+
+// Files held in memory, for an embedding that compiles texts it holds (the language
+// server). A memory file is read like a disk file, through the same handles and the
+// disk-file device; it cannot be written. Its identity tells two texts apart: two
+// names designate the same file when they give texts of the same identity.
+struct MemoryFile {
+  std::string_view text;      // stays valid until the run is over
+  std::string_view identity;  // the same
+};
+// Opens the text for reading, as FileOpen opens a file (no handle free: error 3).
+int16_t FileOpenMemory(MemoryFile file);
+// While a lookup is set, every name opened for reading is asked of it, by the name as
+// formed, in place of the disk: a name it gives no text for cannot be opened (runtime
+// error 3), and FileDesignates compares identities. Nothing else changes: creating,
+// deleting and renaming still go to the disk. ResetFiles takes the lookup away.
+using MemoryFileLookup = bool (*)(const std::string& formedName, MemoryFile& file);
+void SetMemoryFileLookup(MemoryFileLookup lookup);
 
 // Closes every open handle and forgets the bindings (start of each run).
 void ResetFiles();

@@ -94,10 +94,14 @@ void SetExtension(char* name, const char* from, const char* extension) {
   name[length] = 0;
 }
 
+// A command line without a name still opens ".ZRC"; when that fails, standard error
+// shows the usage line after the cause.
 void OpenInput() {
   ReadName(InName);
+  if (InName[0] == 0) NoteUsage("usage: sxload NAME[.ZRC] [OUTNAME]");
   SetExtension(InName, InName, "ZRC");
   InHandle = FileOpen(InName, 0);
+  NoteUsage(nullptr);
   FileSelect(InHandle, 'I');
 }
 

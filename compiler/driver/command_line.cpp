@@ -70,7 +70,7 @@ int ExtensionPoint() {
 }
 
 // An empty or all-blank tail names no file: it is handed over as it is, and the open
-// fails as for any missing file.
+// fails as for any missing file; standard error then shows the usage line too.
 bool NamesAFile() {
   for (int i = 0; i < Line.length; ++i)
     if (Line.text[i] != ' ') return true;
@@ -96,7 +96,9 @@ void ParseCommandLine() {
   CopyTail();
   ApplyOption(TakeOption());
   int at = ExtensionPoint();
-  if (at == Line.length && NamesAFile()) {
+  bool namesAFile = NamesAFile();
+  if (!namesAFile) NoteUsage("usage: compiler NAME[.MRV] [/L | /O]");
+  if (at == Line.length && namesAFile) {
     WriteFileExtension(Line.text, at, ".MRV");
     RefuseCutName("open", at + 4);
   }

@@ -74,11 +74,25 @@ void CompilerMain() {
   DevWriteText(DEV_CONSOLE, "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n");
   OpenDevices();
   if (DeviceRecord[DR_OPTIMIZE] != OPTIMIZE_ON) DevWriteText(DEV_CONSOLE, "non-optimized\r\n");
+  // From here to the end mark a runtime error is also told where the source was reached.
+  SetRuntimeErrorObserver(ReportRuntimeErrorAtSource);
   CompileProgram();
   WriteEndMark();
+  SetRuntimeErrorObserver(nullptr);
   WriteSummary();
   // A make rule must be able to stop on a program with errors.
   if (ErrorCount > 0) SetExitStatus(1);
   CloseFiles();
   if (!FilePutStandInPlace()) RuntimeError(RTE_IO_ERROR);
+}
+
+void CompileOpenSource(int16_t handle, const char* shownName) {
+  SetDeviceRecordWord(DR_OUTPUT, DEV_NULL);
+  OpenSourceHandle(handle, shownName);
+  FileSelect(SourceHandle, 'I');
+  OpenDevices();
+  SetRuntimeErrorObserver(ReportRuntimeErrorAtSource);
+  CompileProgram();
+  SetRuntimeErrorObserver(nullptr);
+  FileClose(SourceHandle);
 }

@@ -1,8 +1,13 @@
 // Compile errors: the replay of the source that led to the error, the numbered
-// message, and the question whether to go on.
+// message, and the question whether to go on. Every error, the warning of a literal
+// too big and a runtime error that ends a compilation are also given as a diagnostic
+// record: where in which file, how severe, which number and message. The record goes
+// to one observer, by default the writer of diagnostics on standard error.
 #pragma once
 
 #include <cstdint>
+
+#include "compiler/driver/source_position.h"
 
 extern uint16_t ErrorCount;
 
@@ -13,5 +18,73 @@ void ReportError(uint16_t n);
 // Ends the compilation at once, as after a declined prompt (errors 62 and 63): no end
 // record, no summary lines, exit status 1.
 [[noreturn]] void AbandonCompilation();
+
+// A warning: the message and a new line on the console (nothing else: it is not
+// counted, asks nothing and leaves the ZRC output as it is), and its diagnostic.
+void ReportWarning(const char* message);
+
+// Observes the runtime errors of a compilation (SetRuntimeErrorObserver): each one that
+// ends the run is also a diagnostic, at the current character.
+void ReportRuntimeErrorAtSource(uint16_t n, const char* runtimeMessage);
+
+enum DiagnosticSeverity : uint8_t {
+  DS_ERROR = 0,    // a numbered compile error, reported and counted (or declined)
+  DS_WARNING = 1,  // "EXPONENT TOO BIG": the compilation goes on as if nothing happened
+  DS_FATAL = 2,    // a runtime error that ends the run
+};
+
+constexpr int DIAGNOSTIC_MESSAGE_SIZE = 64;
+
+// One diagnostic, filled when it is reported; the observer is called with it before the
+// console asks whether to go on (before a fatal error's console report), so that it can
+// be taken in process as well as on standard error.
+//   file       the name of the file the token came from, as it was opened: the main
+//              file as formed from the command line (PROG.MRV, SUB/PROG.MRV), an
+//              include file as on its "INCLUDING-" line; "/" between directories and
+//              without the blanks before the extension that a disk name cannot hold
+//   line       from 1; CR LF, LF and a lone CR each end a line
+//   lineStart  the byte offset in the file where that line starts
+//   column     from 1, in bytes (a tab is one): an error or warning stands at the first
+//              character of the current token, a fatal error at the current character;
+//              the end of a file lies just past its last character
+//   endColumn  just past the token's last character on its line; equal to column when
+//              there is nothing to mark (the end of file, a fatal error, a token that
+//              runs onto a later line, such as a string)
+//   severity   DS_ERROR, DS_WARNING or DS_FATAL
+//   number     the compile error's number (1 to 70), 0 for the warning, the runtime
+//              error's number (2 out of memory, 3 I/O error, ...) when fatal
+//   message    as the console writes it, "*" written out (";" EXPECTED BUT NOT FOUND);
+//              a fatal error's without the report's ": " and blank (I/O ERROR)
+//   source     the file's slot (SourcePlace::source): 0 the main file, k the include
+//              file open at depth k
+struct Diagnostic {
+  char file[SOURCE_NAME_SIZE];
+  uint32_t line;
+  uint64_t lineStart;
+  uint32_t column;
+  uint32_t endColumn;
+  DiagnosticSeverity severity;
+  uint16_t number;
+  char message[DIAGNOSTIC_MESSAGE_SIZE];
+  uint16_t source;
+};
+
+// The record last reported in this run (all zero before the first).
+const Diagnostic& LastDiagnostic();
+
+// The one consumer of every record. Reset to WriteDiagnostic at the start of every run
+// (ResetCompiler), so an embedding sets its own after that; nullptr drops the records.
+// The record passed is valid during the call only.
+using DiagnosticObserver = void (*)(const Diagnostic&);
+void SetDiagnosticObserver(DiagnosticObserver observer);
+
+// Standard error, in the form editors and build logs read, then the source line and a
+// "^" under the column (tabs of the line repeated before it, so that it lines up):
+//   FILE:LINE:COLUMN: error N: MESSAGE
+//   FILE:LINE:COLUMN: warning: MESSAGE
+//   FILE:LINE:COLUMN: fatal: MESSAGE
+// The source line is read from the file again; when that fails (or the line is longer
+// than the file layer gives), only the first line is written.
+void WriteDiagnostic(const Diagnostic& d);
 
 void ResetErrorReport();

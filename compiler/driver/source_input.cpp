@@ -5,6 +5,7 @@
 
 #include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
+#include "compiler/driver/source_position.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
@@ -20,11 +21,20 @@ constexpr int FILE_NAME_SIZE = 80;
 constexpr uint16_t ALL_TRAPS = 0xFFFF;
 constexpr uint16_t IO_ERROR_TRAP = 1u << (RTE_IO_ERROR - 1);
 
+SourceSwitchObserver SwitchObserver = nullptr;
+
+void NoteSwitch() {
+  if (SwitchObserver != nullptr) SwitchObserver(IncludeDepth);
+}
+
 // The end of file is no source character: it never reaches the listing, so that the
-// ring buffer's replay shows the text on both sides of an include file.
+// ring buffer's replay shows the text on both sides of an include file. It has a place,
+// though: just past the file's last character.
 void ReadAndEcho() {
-  CurChar = DevReadChar(SourceDevice);
-  if (CurChar != CH_EOF) DevWriteChar(ListingDevice, static_cast<uint8_t>(CurChar));
+  uint8_t c = DevReadChar(SourceDevice);
+  CurChar = c;
+  CountSourceByte(IncludeDepth, c);
+  if (c != CH_EOF) DevWriteChar(ListingDevice, c);
 }
 
 void SkipIncludeStatement() {
@@ -84,7 +94,15 @@ void WriteIncludingLine(const char* name) {
 
 }  // namespace
 
-void OpenSource(const char* name) { SourceHandle = FileOpen(name, 0); }
+void OpenSource(const char* name) {
+  SourceHandle = FileOpen(name, 0);
+  BeginSourceFile(0, ShownFileName(name).c_str());
+}
+
+void OpenSourceHandle(int16_t handle, const char* shownName) {
+  SourceHandle = handle;
+  BeginSourceFile(0, shownName);
+}
 
 void WriteFileExtension(char* name, int at, const char* extension) {
   for (int i = 0; i < 4; ++i) name[at + i] = extension[i];
@@ -93,6 +111,7 @@ void WriteFileExtension(char* name, int at, const char* extension) {
 
 void GetChar() {
   ReadAndEcho();
+  MarkConsumed();
   while (CurChar == '\\') {
     do ReadAndEcho();
     while (CurChar != CH_LF && CurChar != '\\' && CurChar != CH_EOF);
@@ -101,7 +120,10 @@ void GetChar() {
   }
 }
 
-void GetRawChar() { ReadAndEcho(); }
+void GetRawChar() {
+  ReadAndEcho();
+  MarkConsumed();
+}
 
 // include-statement: "include" name ";"
 void BeginInclude() {
@@ -132,7 +154,9 @@ void BeginInclude() {
   IncludeStack[IncludeDepth++] = SourceHandle;
   SourceHandle = handle;
   FileSelect(SourceHandle, 'i');
+  BeginSourceFile(IncludeDepth, ShownFileName(name).c_str());
   WriteIncludingLine(name);
+  NoteSwitch();
 }
 
 // The main file resumes in its buffered reader; an include file, unbuffered, has not
@@ -142,11 +166,16 @@ void EndInclude() {
   FileClose(SourceHandle);
   SourceHandle = IncludeStack[IncludeDepth];
   FileSelect(SourceHandle, IncludeDepth == 0 ? 'I' : 'i');
+  NoteSwitch();
 }
+
+void SetSourceSwitchObserver(SourceSwitchObserver observer) { SwitchObserver = observer; }
 
 void ResetSourceInput() {
   CurChar = CH_EOF;
   SourceHandle = NO_HANDLE;
   IncludeDepth = 0;
   for (int16_t& handle : IncludeStack) handle = NO_HANDLE;
+  SwitchObserver = nullptr;
+  ResetSourcePositions();
 }

@@ -13,6 +13,8 @@ extern int16_t IncludeStack[MAX_INCLUDE_DEPTH];
 
 // Opens the main source file for reading (selected for DEV_FILE by the caller).
 void OpenSource(const char* name);
+// The same for a source opened already (a text held in memory), shown under the name.
+void OpenSourceHandle(int16_t handle, const char* shownName);
 
 // Writes the four characters of the extension (".MRV") at name[at]; the last one
 // carries the end mark, so that it ends the name for the file layer.
@@ -26,5 +28,11 @@ void GetRawChar();  // next character as it stands (strings, the character after
 void BeginInclude();
 // Called by the scanner at the end of an include file.
 void EndInclude();
+
+// For an embedding that follows the files (the language server): told of every switch
+// of the input, with the new IncludeDepth: into an include file (CurChar is still the
+// ";" of its include statement) and back out of it. nullptr unless set after the reset.
+using SourceSwitchObserver = void (*)(uint16_t depth);
+void SetSourceSwitchObserver(SourceSwitchObserver observer);
 
 void ResetSourceInput();

@@ -9,7 +9,6 @@
 
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
-#include "runtime/devices.h"
 
 uint8_t RealLit[8];
 
@@ -170,7 +169,7 @@ void ConvertRealLit(double r) {
   std::memcpy(&bits, &r, sizeof bits);
   int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
   if (exponent > 127 || exponent < -128) {
-    DevWriteText(DEV_CONSOLE, "EXPONENT TOO BIG\r\n");
+    ReportWarning("EXPONENT TOO BIG");  // not counted, no prompt
     StoreRealLimit(exponent > 127, negative);
     return;
   }

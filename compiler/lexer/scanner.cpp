@@ -3,10 +3,13 @@
 // and include statements are carried out here, so that no parser ever sees one.
 #include "compiler/lexer/scanner.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
+#include "compiler/driver/source_position.h"
 #include "compiler/lexer/literals.h"
 #include "runtime/devices.h"
 
@@ -15,6 +18,53 @@ char NameBuf[NAME_LENGTH];
 uint16_t NameHash = 0;
 
 namespace {
+
+// A held name made current again, and the token that was current then.
+struct HeldPlace {
+  bool active;
+  SourcePlace token;
+  NamePlace place;
+};
+HeldPlace Held;
+
+// The code of a spelled word, as ScanWord makes it.
+constexpr uint16_t CodeOfWord(const char* word) {
+  bool third = word[1] != 0 && word[2] >= 'a' && word[2] <= 'z';
+  return WordCode(word[0], word[1], third ? word[2] : 0);
+}
+
+struct ReservedWord {
+  uint16_t code;
+  const char* spelling;
+};
+constexpr ReservedWord RESERVED_WORDS[] = {
+    {TK_ADDR, "addr"},     {TK_BEGIN, "begin"},   {TK_CASE, "case"},   {TK_CHAR, "char"},
+    {TK_CODE, "code"},     {TK_DEFINE, "define"}, {TK_DO, "do"},       {TK_EFUNC, "efunc"},
+    {TK_ELSE, "else"},     {TK_END, "end"},       {TK_EPROC, "eproc"}, {TK_EXIT, "exit"},
+    {TK_EXT, "ext"},       {TK_FALSE, "false"},   {TK_FFUNC, "ffunc"}, {TK_FOR, "for"},
+    {TK_FPROC, "fproc"},   {TK_FUNC, "func"},     {TK_IF, "if"},       {TK_INCLUDE, "include"},
+    {TK_INT, "int"},       {TK_LINK, "link"},     {TK_LOOP, "loop"},   {TK_NOT, "not"},
+    {TK_OF, "of"},         {TK_OTHER, "other"},   {TK_PROC, "proc"},   {TK_QUIT, "quit"},
+    {TK_REAL, "real"},     {TK_REPEAT, "repeat"}, {TK_RETURN, "return"}, {TK_THEN, "then"},
+    {TK_TRUE, "true"},     {TK_UNTIL, "until"},   {TK_WHILE, "while"},
+};
+
+constexpr bool SpellingsGiveTheirCodes() {
+  for (const ReservedWord& word : RESERVED_WORDS)
+    if (CodeOfWord(word.spelling) != word.code) return false;
+  return true;
+}
+static_assert(SpellingsGiveTheirCodes());
+
+constexpr auto SPELLINGS = [] {
+  std::array<const char*, std::size(RESERVED_WORDS)> spellings{};
+  for (size_t i = 0; i < spellings.size(); ++i) spellings[i] = RESERVED_WORDS[i].spelling;
+  return spellings;
+}();
+
+bool SamePlace(const SourcePlace& a, const SourcePlace& b) {
+  return a.source == b.source && a.line == b.line && a.column == b.column;
+}
 
 bool IsLower(uint16_t c) { return c >= 'a' && c <= 'z'; }
 bool IsUpper(uint16_t c) { return c >= 'A' && c <= 'Z'; }
@@ -125,7 +175,9 @@ void TakeFractionLiteral() {
 
 void GetToken() {
   for (;;) {
-    if (!SkipBlanks()) return;
+    bool more = SkipBlanks();
+    MarkTokenStart();  // the end-of-file token starts where the end of file lies
+    if (!more) return;
     uint16_t c = CurChar;
     if (IsLower(c)) {
       ScanWord();
@@ -178,13 +230,23 @@ HeldName HoldName() {
   HeldName held;
   std::memcpy(held.text, NameBuf, NAME_LENGTH);
   held.hash = NameHash;
+  held.place = CurrentNamePlace();
   return held;
 }
 
 void MakeNameCurrent(const HeldName& name) {
   std::memcpy(NameBuf, name.text, NAME_LENGTH);
   NameHash = name.hash;
+  // The current token's own name needs no place of its own (held around EnterName).
+  Held = {!SamePlace(name.place.start, Positions.tokenStart), Positions.tokenStart, name.place};
 }
+
+NamePlace CurrentNamePlace() {
+  if (Held.active && SamePlace(Held.token, Positions.tokenStart)) return Held.place;
+  return {Positions.tokenStart, Positions.consumed};
+}
+
+std::span<const char* const> ReservedWords() { return SPELLINGS; }
 
 void SetTokenValue(uint16_t value) { TokenValue = value; }
 
@@ -194,4 +256,5 @@ void ResetScanner() {
   TokenValue = 0;
   for (char& c : NameBuf) c = ' ';
   NameHash = 0;
+  Held = HeldPlace{};
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "compiler/driver/source_position.h"
 
 enum : uint16_t {
   TC_SYMBOL = 0,  // reserved word, operator, punctuation, string opener, end of file
@@ -91,13 +94,29 @@ void SkipToRecovery();
 // Error n, then SkipToRecovery: the statement or declaration ends at the error.
 void SkipAfterError(uint16_t n);
 
+// Where a name stands in the source: its first character, and just past its last.
+struct NamePlace {
+  SourcePlace start;
+  SourcePlace end;
+};
+
 // The current name, held while the tokens after it are read, and made current again.
 struct HeldName {
   char text[NAME_LENGTH];
   uint16_t hash;
+  NamePlace place;
 };
 HeldName HoldName();
 void MakeNameCurrent(const HeldName& name);
+
+// The place of the current name: the current token's, or, while the token that was
+// current when a held name was made current again still is, the held name's. For the
+// observers of declarations and uses.
+NamePlace CurrentNamePlace();
+
+// The reserved words as the scanner reads them (it tells them apart by their first
+// three letters), in alphabetical order; "true" and "false" among them.
+std::span<const char* const> ReservedWords();
 
 // A constant's value takes the place of the current token's (a sign, a named constant).
 void SetTokenValue(uint16_t value);

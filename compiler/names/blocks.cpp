@@ -35,8 +35,13 @@ struct Block {
 
 struct BlockState {
   Block* innermost = nullptr;
+  ProcedureObserver observer = nullptr;
 };
 BlockState State;
+
+void NoteProcedureStep(ProcedureStep step, uint16_t index = NO_ENTRY) {
+  if (State.observer != nullptr) State.observer(step, index);
+}
 
 // eproc/efunc stubs belong to the main program, ahead of its procedures part.
 void DeclareEntryStubs() {
@@ -45,6 +50,7 @@ void DeclareEntryStubs() {
     return;
   }
   uint16_t notCounted = 0;  // entry stubs never wait for a body
+  NoteProcedureStep(PS_ENTRY_STUBS);
   DeclareStubs(FORM_ENTRY, notCounted);
 }
 
@@ -78,9 +84,12 @@ void CompileLinkedProcedure(Block& block) {
 bool CompileProcedurePart(Block& block) {
   if (TokenClass != TC_SYMBOL) return false;
   switch (Token) {
-    case TK_LINK: CompileLinkedProcedure(block); return true;
-    case TK_PROC: case TK_FUNC: CompileProcedure(block, false); return true;
-    case TK_FPROC: case TK_FFUNC: DeclareStubs(FORM_ADDRESS, block.pending); return true;
+    case TK_LINK: NoteProcedureStep(PS_BEGIN); CompileLinkedProcedure(block); return true;
+    case TK_PROC: case TK_FUNC: NoteProcedureStep(PS_BEGIN); CompileProcedure(block, false); return true;
+    case TK_FPROC: case TK_FFUNC:
+      NoteProcedureStep(PS_FORWARD_STUBS);
+      DeclareStubs(FORM_ADDRESS, block.pending);
+      return true;
     default: return false;
   }
 }
@@ -132,6 +141,7 @@ struct ProcedureEntry {
 // The body of a forward or entry procedure: its stub now jumps here.
 ProcedureEntry CompleteForward(Block& block, uint8_t kind) {
   uint16_t index = FoundIndex, stub = FoundValue;
+  NoteProcedureStep(PS_COMPLETES, index);
   uint8_t completed = FoundKind == SK_FWD_PROC ? SK_PROC : SK_REAL_PROC;
   if (FoundLevel != CurrentLevel) ReportError(65);
   PatchJump(stub);
@@ -156,11 +166,13 @@ ProcedureEntry DeclareProcedureName(Block& block, bool link) {
   SetFrameless(!link);
   if (TokenClass != TC_NAME) {
     ReportError(45);
+    NoteProcedureStep(PS_NAMED);
     return {NO_ENTRY, link};
   }
-  LookupName();
+  LookupDeclaredName();
   if (FoundKind == SK_FWD_PROC || FoundKind == SK_REAL_FWD_PROC) return CompleteForward(block, kind);
   uint16_t index = EnterName(kind, static_cast<uint8_t>(CurrentLevel), LocationCounter);
+  NoteProcedureStep(PS_NAMED, index);
   return {index, link};
 }
 
@@ -183,6 +195,7 @@ void CompileProcedure(Block& block, bool link) {
   uint16_t mark = NameCount;
   uint16_t realMark = RealConstCount;
   CompileBlock(entry.index, entry.frameRequired);
+  NoteProcedureStep(PS_BLOCK_OVER, entry.index);
   ExpectSymbol(';', 41);
   ReleaseNames(mark);
   ReleaseRealConstants(realMark);
@@ -219,5 +232,7 @@ void NoteProcedureCall(uint16_t index) {
     if (b->procIndex == index) b->calledFromInside = true;
   }
 }
+
+void SetProcedureObserver(ProcedureObserver observer) { State.observer = observer; }
 
 void ResetBlocks() { State = BlockState{}; }

@@ -9,7 +9,7 @@
 #include "compiler/lexer/scanner.h"
 
 uint16_t NameCount = 0;
-alignas(8) char SymbolNames[16 * NAME_CAPACITY];
+char SymbolNames[16 * NAME_CAPACITY];
 uint8_t SymbolKinds[NAME_CAPACITY];
 uint8_t SymbolLevels[NAME_CAPACITY];
 uint16_t SymbolValues[NAME_CAPACITY];
@@ -32,11 +32,19 @@ static_assert(NAME_LENGTH == 16, "a name is two 64-bit words");
 
 constexpr uint16_t LAST_SLOT = NAME_CAPACITY - 1;
 
+NameObservers Observers;
+
+// Character k of entry n lives in row k: the name table is 16 rows of 1000.
+char& NameChar(uint16_t n, int k) { return SymbolNames[n + NAME_CAPACITY * k]; }
+
 // The two halves of a name, characters 0 to 7 and 8 to 15.
 struct NameWords {
   uint64_t low;
   uint64_t high;
 };
+
+// Each entry's name once more, as two words, so that a lookup compares it whole.
+NameWords StoredWords[NAME_CAPACITY];
 
 NameWords WordsOf(const char* name) {
   NameWords words;
@@ -44,8 +52,6 @@ NameWords WordsOf(const char* name) {
   std::memcpy(&words.high, name + 8, 8);
   return words;
 }
-
-const char* StoredName(uint16_t n) { return SymbolNames + NAME_LENGTH * n; }
 
 // The two halves are folded into one word, whose bits are then mixed so that each of
 // them reaches the low byte, which picks the chain (shifts bring the high bits down,
@@ -63,7 +69,7 @@ uint8_t BucketOf(NameWords words) {
 // Takes entry n out of its chain; used for the last slot, which is always the newest
 // entry and so the head of its chain, but walked in general to keep the chain sound.
 void UnlinkEntry(uint16_t n) {
-  int16_t* link = &HashHeads[NameBucket(StoredName(n))];
+  int16_t* link = &HashHeads[BucketOf(StoredWords[n])];
   while (*link != -1) {
     if (*link == static_cast<int16_t>(n)) {
       *link = SymbolLinks[n];
@@ -81,12 +87,13 @@ void LookupName() {
   const NameWords current = WordsOf(NameBuf);
   for (int16_t n = HashHeads[BucketOf(current)]; n != -1; n = SymbolLinks[n]) {
     uint16_t index = static_cast<uint16_t>(n);
-    const NameWords stored = WordsOf(StoredName(index));
+    const NameWords& stored = StoredWords[index];
     if (stored.low == current.low && stored.high == current.high) {
       FoundKind = SymbolKinds[index];
       FoundLevel = SymbolLevels[index];
       FoundValue = SymbolValues[index];
       FoundIndex = index;
+      if (Observers.used != nullptr) Observers.used(index);
       return;
     }
   }
@@ -94,7 +101,7 @@ void LookupName() {
 }
 
 uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value) {
-  LookupName();
+  LookupDeclaredName();
   if (FoundKind != SK_NONE && FoundLevel == CurrentLevel) ReportError(11);
   if (NameCount >= NAME_CAPACITY) {
     ReportError(3);
@@ -102,24 +109,36 @@ uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value) {
     NameCount = LAST_SLOT;
   }
   uint16_t slot = NameCount;
-  std::memcpy(SymbolNames + NAME_LENGTH * slot, NameBuf, NAME_LENGTH);
+  for (int k = 0; k < NAME_LENGTH; ++k) NameChar(slot, k) = NameBuf[k];
+  StoredWords[slot] = WordsOf(NameBuf);
   SymbolKinds[slot] = kind;
   SymbolLevels[slot] = level;
   SymbolValues[slot] = value;
-  uint8_t bucket = NameBucket(NameBuf);
+  uint8_t bucket = BucketOf(StoredWords[slot]);
   SymbolLinks[slot] = HashHeads[bucket];
   HashHeads[bucket] = static_cast<int16_t>(slot);
   NameCount = static_cast<uint16_t>(slot + 1);
+  if (Observers.entered != nullptr) Observers.entered(slot);
   return slot;
 }
 
 // Entries go in the reverse order of their entry, so each is the head of its chain.
 void ReleaseNames(uint16_t mark) {
+  if (Observers.releasing != nullptr) Observers.releasing(mark);
   while (NameCount > mark) {
     --NameCount;
-    HashHeads[NameBucket(StoredName(NameCount))] = SymbolLinks[NameCount];
+    HashHeads[BucketOf(StoredWords[NameCount])] = SymbolLinks[NameCount];
   }
 }
+
+void LookupDeclaredName() {
+  auto used = Observers.used;
+  Observers.used = nullptr;
+  LookupName();
+  Observers.used = used;
+}
+
+void SetNameObservers(const NameObservers& observers) { Observers = observers; }
 
 void SetSymbolKind(uint16_t index, uint8_t kind) { SymbolKinds[index] = kind; }
 
@@ -147,4 +166,5 @@ void ResetSymbolTable() {
   FoundLevel = 0;
   FoundValue = 0;
   FoundIndex = 0;
+  Observers = NameObservers{};
 }

@@ -29,8 +29,7 @@ constexpr uint16_t HASH_HEAD_COUNT = 256;
 constexpr uint16_t REAL_CONST_CAPACITY = 100;
 
 extern uint16_t NameCount;
-// Entry n's 16 characters are SymbolNames[16 * n] to SymbolNames[16 * n + 15], so that
-// a name is compared whole, as two 64-bit words.
+// Character k of entry n is at SymbolNames[n + 1000 * k].
 extern char SymbolNames[16 * NAME_CAPACITY];
 extern uint8_t SymbolKinds[NAME_CAPACITY];
 extern uint8_t SymbolLevels[NAME_CAPACITY];
@@ -64,6 +63,21 @@ void LookupName();
 uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value);
 // Removes the entries from index mark on, newest first.
 void ReleaseNames(uint16_t mark);
+// LookupName for the name being declared (EnterName's own check, a procedure looking
+// for the forward declaration it completes): no use of the name, so no observer hears.
+void LookupDeclaredName();
+
+// For an embedding that follows the names (the language server); each one nullptr
+// unless set after ResetSymbolTable:
+//   entered    EnterName has made the entry in this slot (after errors 11 and 3)
+//   used       LookupName has found this entry for a use of the current name
+//   releasing  ReleaseNames is about to remove the entries from mark on
+struct NameObservers {
+  void (*entered)(uint16_t slot);
+  void (*used)(uint16_t index);
+  void (*releasing)(uint16_t mark);
+};
+void SetNameObservers(const NameObservers& observers);
 
 // A forward procedure completed, a procedure made frameless, a named constant given
 // its value.

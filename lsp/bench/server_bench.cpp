@@ -1,7 +1,9 @@
 // The server's own share of answering a keystroke in a 2,000-line program: the
 // incremental change applied, the program's files and results kept, and the
 // diagnostics published; the analysis hands back a result of a size such a program
-// gives, so that what the compiler adds can be measured on top of this.
+// gives, so that what the compiler adds can be measured on top of this (the whole of
+// it, with the compiler's analysis, is bench/lsp_keystroke_bench.cpp, in the same
+// program).
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -70,5 +72,6 @@ void KeystrokeInALongProgram(benchmark::State& state) {
   }
 }
 BENCHMARK(KeystrokeInALongProgram)->Unit(benchmark::kMicrosecond);
+
 
 }  // namespace

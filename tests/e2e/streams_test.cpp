@@ -92,7 +92,8 @@ TEST(IoErrorCauses, NameTheFileAndTheReason) {
              .errors = "compiler: cannot open 'PROG.MRV': Is a directory\n"});
   ExpectRun({.name = "a read past the end", .given = {{"PROG.MRV", "x"}}, .args = {"PROG"},
              .console = kBanner + kIoError, .status = 1,
-             .errors = "compiler: cannot read 'PROG.MRV': read past the end of the file\n"});
+             .errors = "compiler: cannot read 'PROG.MRV': read past the end of the file\n"
+                       "PROG.MRV:1:2: fatal: I/O ERROR\nx\n ^\n"});
   ExpectRun({.name = "a missing ZRC file", .tool = Tool::Sxload, .args = {"NOPE"},
              .console = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n" + kIoError, .status = 1,
              .errors = "sxload: cannot open 'NOPE.ZRC': No such file or directory\n"});

@@ -34,7 +34,8 @@ const std::vector<Module> kLayers = {
     {"runtime/", "runtime", {}},
     {"zrc/", "zrc", {"runtime"}},
     {"compiler/driver/device_record.", "device record", {"zrc"}},
-    {"compiler/driver/error_report.", "error report", {"device record"}},
+    {"compiler/driver/source_position.", "source position", {"zrc"}},
+    {"compiler/driver/error_report.", "error report", {"device record", "source position"}},
     {"compiler/driver/source_input.", "source input", {"error report"}},
     {"compiler/lexer/literals.", "literals", {"source input"}},
     {"compiler/lexer/scanner.", "scanner", {"literals"}},
@@ -125,7 +126,14 @@ std::vector<std::string> LayeringViolations(const fs::path& root,
     if (!top.is_directory() || folder[0] == '.' || folder.rfind("build", 0) == 0 ||
         kUnchecked.count(folder) || !HoldsSources(top.path()))
       continue;
-    for (const auto& entry : fs::recursive_directory_iterator(top.path())) {
+    for (auto it = fs::recursive_directory_iterator(top.path()); it != fs::end(it); ++it) {
+      const fs::directory_entry& entry = *it;
+      // Packages that a tool's tests install (the playground's browser driver) are not
+      // the project's sources.
+      if (entry.is_directory() && entry.path().filename() == "node_modules") {
+        it.disable_recursion_pending();
+        continue;
+      }
       if (!entry.is_regular_file() || !IsSourceFile(entry.path())) continue;
       std::string path = fs::relative(entry.path(), root).generic_string();
       const Module* from = ModuleOf(path, layers);

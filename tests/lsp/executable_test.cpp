@@ -51,7 +51,18 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"StdioAndNoInput", {"--stdio"}, "", 1}),
     RowName<CommandLineCase>);
 
-// Until the compiler's analysis is built in, the program finds nothing in a document.
+// What the program finds in "int X;" and a use of X: the compiler's analysis sees the
+// variable; a program built without it finds nothing.
+json HoverOnX() {
+  if (!MERVO_LSP_COMPILER_ANALYSIS) return nullptr;
+  return HoverText("X: integer variable\nlevel 0 (main program), frame offset 5", Range(1, 6, 1, 7));
+}
+
+json SymbolsOfX() {
+  if (!MERVO_LSP_COMPILER_ANALYSIS) return json::array();
+  return {Symbol("X", "integer variable", 13, Range(0, 4, 0, 5), Range(0, 4, 0, 5))};
+}
+
 TEST(MervoLsp, ServesASessionOnItsStandardStreams) {
   ScratchDir dir;
   std::vector<json> session = {Initialize(),          Initialized(),
@@ -66,8 +77,8 @@ TEST(MervoLsp, ServesASessionOnItsStandardStreams) {
   answers.status = run.status;
   answers.messages = ParseMessages(run.console, answers.problem);
   ExpectMessages(answers, Expected({Error(nullptr, -32600), Error(nullptr, -32700), InitializeResult(),
-                                    Published("A.MRV", json::array(), 1), Result(1, nullptr),
-                                    Result(2, json::array()), Error(3, -32601), Result(4, nullptr)},
+                                    Published("A.MRV", json::array(), 1), Result(1, HoverOnX()),
+                                    Result(2, SymbolsOfX()), Error(3, -32601), Result(4, nullptr)},
                                    dir));
   EXPECT_EQ(run.status, 0);
 }

@@ -13,12 +13,12 @@ namespace {
 constexpr unsigned DEADLINE_SECONDS = 10;
 
 // Opened above the standard descriptors first, so that none takes another's place.
-void ArrangeStreams(const ChildSpec& spec) {
-  const ChildStream streams[3] = {spec.in, spec.out, spec.err};
+void ArrangeStreams(const ChildSpec& child) {
+  const ChildStream streams[3] = {child.in, child.out, child.err};
   int opened[3] = {-1, -1, -1};
   for (int fd = 0; fd < 3; ++fd) {
-    if (fd == 0 && spec.stdinPipe >= 0) {
-      opened[fd] = fcntl(spec.stdinPipe, F_DUPFD, 10);
+    if (fd == 0 && child.stdinPipe >= 0) {
+      opened[fd] = fcntl(child.stdinPipe, F_DUPFD, 10);
       continue;
     }
     if (streams[fd].path == nullptr) continue;
@@ -34,25 +34,25 @@ void ArrangeStreams(const ChildSpec& spec) {
 
 }  // namespace
 
-pid_t StartChild(const ChildSpec& spec) {
-  std::vector<std::string> store = {spec.program};
-  store.insert(store.end(), spec.args.begin(), spec.args.end());
+pid_t StartChild(const ChildSpec& child) {
+  std::vector<std::string> store = {child.program};
+  store.insert(store.end(), child.args.begin(), child.args.end());
   std::vector<char*> argv;
   for (auto& a : store) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (chdir(spec.dir.c_str()) != 0) _exit(127);
-    ArrangeStreams(spec);
-    if (spec.fileSizeLimit >= 0) {
+    if (chdir(child.dir.c_str()) != 0) _exit(127);
+    ArrangeStreams(child);
+    if (child.fileSizeLimit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
-      rlimit limit = {static_cast<rlim_t>(spec.fileSizeLimit),
-                      static_cast<rlim_t>(spec.fileSizeLimit)};
+      rlimit limit = {static_cast<rlim_t>(child.fileSizeLimit),
+                      static_cast<rlim_t>(child.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     alarm(DEADLINE_SECONDS);
-    execv(spec.program.c_str(), argv.data());
+    execv(child.program.c_str(), argv.data());
     _exit(127);
   }
   return pid;
@@ -66,4 +66,4 @@ int WaitChild(pid_t pid) {
   return 128 + WTERMSIG(wstatus);
 }
 
-int RunChild(const ChildSpec& spec) { return WaitChild(StartChild(spec)); }
+int RunChild(const ChildSpec& child) { return WaitChild(StartChild(child)); }

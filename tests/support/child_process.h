@@ -25,9 +25,9 @@ struct ChildSpec {
 };
 
 // The child's pid; it is killed by SIGALRM after 10 seconds, so that a hang fails.
-pid_t StartChild(const ChildSpec& spec);
+pid_t StartChild(const ChildSpec& child);
 
 // The exit status, 128 + the signal that ended it, or -1 for the deadline.
 int WaitChild(pid_t pid);
 
-int RunChild(const ChildSpec& spec);
+int RunChild(const ChildSpec& child);

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the two fuzz targets with clang and runs them side by side, from the seeds of
+# fuzz/corpus (the regression inputs, some of them long and slow on purpose, are replayed
+# by the test suite instead). Generated inputs stay within 4096 bytes.
+#   fuzz/run.sh [SECONDS] [LIBFUZZER-OPTION...]
+# SECONDS (default 60) is each target's time; 0 runs until stopped or until a -runs=N
+# given among the options is reached. The options go to both targets as they are
+# (-jobs=4 -workers=4, -runs=10000000, -seed=1 ...). Each target grows its own corpus in
+# build-fuzz/corpus/NAME and writes what it found to build-fuzz/artifacts/. Exits 1 when
+# either target found a crash, a leak, a timeout or a sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+root=$PWD
+out=$root/build-fuzz
+
+cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DMERVO_FUZZ=ON -DMERVO_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$out" -j "$(nproc)" --target fuzz_compiler fuzz_sxload
+
+limit=()
+[ "$seconds" -gt 0 ] && limit=(-max_total_time="$seconds")
+mkdir -p "$out/artifacts"
+touch "$out/run.start"
+names=(compiler sxload)
+pids=()
+for name in "${names[@]}"; do
+  mkdir -p "$out/corpus/$name" "$out/run/$name"
+  rm -f "$out/run/$name"/fuzz-*.log
+  # The run directory takes the logs of -jobs; artifacts go where they can be found.
+  (cd "$out/run/$name" && exec "$out/fuzz/fuzz_$name" "${limit[@]}" -timeout=10 -max_len=4096 \
+    -print_final_stats=1 -dict="$root/fuzz/$name.dict" \
+    -artifact_prefix="$out/artifacts/$name-" "$@" \
+    "$out/corpus/$name" "$root/fuzz/corpus/$name" \
+    >"$out/$name.log" 2>&1) &
+  pids+=($!)
+done
+
+failed=0
+shopt -s nullglob
+for i in 0 1; do
+  name=${names[$i]}
+  if wait "${pids[$i]}"; then status=0; else status=$?; fi
+  logs=("$out/$name.log" "$out/run/$name"/fuzz-*.log)
+  runs=$(awk '/^stat::number_of_executed_units/ {n += $2} END {print n + 0}' "${logs[@]}")
+  speed=$(awk '/^stat::average_exec_per_sec/ {n += $2} END {print n + 0}' "${logs[@]}")
+  echo "fuzz_$name: status $status, $runs executions, $speed executions per second (all workers)"
+  if [ "$status" -ne 0 ]; then
+    failed=1
+    tail -n 40 "$out/$name.log"
+  fi
+done
+found=$(find "$out/artifacts" -type f -newer "$out/run.start")
+[ -n "$found" ] && printf 'found:\n%s\n' "$found"
+exit $failed

@@ -1,0 +1,31 @@
+# The playground's browser test in a native build (MERVO_PLAYGROUND_TESTS on). The site is
+# built first with em++ through the playground preset (into build-playground/ of the
+# source tree); then the page is driven in the system's chromium and what it shows is
+# compared with this build's tools. Needs em++, node, chromium, and `npm ci` run once in
+# playground/test for the DevTools driver. Tests are found because the top directory
+# enables testing (MERVO_TESTS, on by default).
+
+find_program(NODE_EXECUTABLE node REQUIRED)
+find_program(CHROMIUM_EXECUTABLE NAMES chromium chromium-browser REQUIRED)
+
+set(site ${CMAKE_SOURCE_DIR}/build-playground/playground)
+set(artifacts ${CMAKE_BINARY_DIR}/playground-artifacts)
+
+add_test(NAME playground_site
+  COMMAND sh -c "'${CMAKE_COMMAND}' --preset playground && '${CMAKE_COMMAND}' --build --preset playground"
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(playground_site PROPERTIES FIXTURES_SETUP playground_site TIMEOUT 1800)
+
+set(tools)
+foreach(tool compiler sxload zrcdis zrcrun)
+  if(TARGET ${tool})
+    list(APPEND tools --${tool} $<TARGET_FILE:${tool}>)
+  endif()
+endforeach()
+
+add_test(NAME playground_browser
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/test/browser_test.mjs
+          --site ${site} --examples ${CMAKE_SOURCE_DIR}/examples --artifacts ${artifacts}
+          --chromium ${CHROMIUM_EXECUTABLE} ${tools}
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/test)
+set_tests_properties(playground_browser PROPERTIES FIXTURES_REQUIRED playground_site TIMEOUT 600)
