@@ -50,14 +50,6 @@ struct ConsoleState {
 };
 ConsoleState Console;
 
-struct RingState {
-  uint8_t chars[256];
-  uint8_t writeIndex = 0;
-  uint8_t oldestIndex = 0;
-  uint8_t readIndex = 0;
-};
-RingState Ring;
-
 // ---- console output
 
 // Nowhere to show the text: the run goes on, but it can no longer end as a success.
@@ -171,18 +163,27 @@ void ConsoleOpenInput() {
   Binding.inCount = Binding.inIndex = 0;
 }
 
-// ---- ring buffer
+// ---- ring buffer (its writes are DevWriteChar's fast case)
 
-void RingWrite(uint8_t c) {
-  Ring.chars[Ring.writeIndex++] = c;
-  if (Ring.writeIndex == Ring.oldestIndex) ++Ring.oldestIndex;
-  if (Ring.writeIndex == Ring.readIndex) ++Ring.readIndex;
+// The oldest kept character, or the next to read, after the writes since it was set:
+// 256 characters on, a write has taken its place.
+uint64_t KeptFrom(uint64_t position) {
+  constexpr uint64_t KEPT = 255;
+  return RingBuffer.written - position > KEPT ? RingBuffer.written - KEPT : position;
 }
 
 uint8_t RingRead() {
-  if (Ring.readIndex == Ring.writeIndex) return CH_EOF;
-  return Ring.chars[Ring.readIndex++];
+  RingBuffer.read = KeptFrom(RingBuffer.read);
+  if (RingBuffer.read == RingBuffer.written) return CH_EOF;
+  return RingBuffer.chars[RingBuffer.read++ & 0xFF];
 }
+
+void RingOpenInput() {
+  RingBuffer.oldest = KeptFrom(RingBuffer.oldest);
+  RingBuffer.read = RingBuffer.oldest;
+}
+
+void RingEmpty() { RingBuffer.written = RingBuffer.oldest = RingBuffer.read = 0; }
 
 // Numbers 1, 2, 4, 5 and 6 belong to services that neither program uses.
 bool IsKnownDevice(uint16_t dev) {
@@ -202,7 +203,9 @@ uint16_t HexValue(uint8_t c) {
 
 }  // namespace
 
-uint8_t DevReadChar(uint16_t dev) {
+RingBufferState RingBuffer;
+
+uint8_t DevReadCharFull(uint16_t dev) {
   if (!IsKnownDevice(dev)) return CH_EOF;
   switch (dev) {
     case DEV_CONSOLE: return ConsoleRead();
@@ -212,12 +215,12 @@ uint8_t DevReadChar(uint16_t dev) {
   }
 }
 
-void DevWriteChar(uint16_t dev, uint8_t ch) {
+void DevWriteCharFull(uint16_t dev, uint8_t ch) {
   if (!IsKnownDevice(dev)) return;
   switch (dev) {
     case DEV_CONSOLE: ConsoleWrite(ch); break;
     case DEV_FILE: FileDeviceWrite(ch); break;
-    case DEV_RING: RingWrite(ch); break;
+    case DEV_RING: DevWriteChar(DEV_RING, ch); break;
     default: break;
   }
 }
@@ -276,13 +279,13 @@ void DevOpenInput(uint16_t dev) {
   if (!IsKnownDevice(dev)) return;
   if (dev == DEV_CONSOLE) ConsoleOpenInput();
   else if (dev == DEV_FILE) FileDeviceOpenInput();
-  else if (dev == DEV_RING) Ring.readIndex = Ring.oldestIndex;
+  else if (dev == DEV_RING) RingOpenInput();
 }
 
 void DevOpenOutput(uint16_t dev) {
   if (!IsKnownDevice(dev)) return;
   if (dev == DEV_FILE) FileDeviceOpenOutput();
-  else if (dev == DEV_RING) Ring.writeIndex = Ring.oldestIndex = Ring.readIndex = 0;
+  else if (dev == DEV_RING) RingEmpty();
 }
 
 void DevClose(uint16_t dev) {
@@ -344,6 +347,6 @@ void ResetDevices() {
   Console.line[0] = CH_CR;
   Console.skipLineFeed = false;
   Console.outputFailed = false;
-  Ring.writeIndex = Ring.oldestIndex = Ring.readIndex = 0;
+  RingEmpty();
   ResetFileDevice();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/files.h"
+
 enum : uint16_t {
   DEV_CONSOLE = 0,
   DEV_FILE = 3,
@@ -20,8 +22,43 @@ constexpr uint8_t CH_BELL = 0x07;
 constexpr uint8_t CH_CR = 0x0D;
 constexpr uint8_t CH_LF = 0x0A;
 
-uint8_t DevReadChar(uint16_t dev);
-void DevWriteChar(uint16_t dev, uint8_t ch);
+// The ring buffer keeps the last 255 characters written. Positions count characters
+// from the buffer's last emptying; character p is chars[p % 256]. The oldest kept and
+// the next to read are at least written - 255: a write that reaches them moves them
+// on, which the reading routines apply when they need them, so that a write is one
+// store. Its state is here for the fast case of DevWriteChar; only the device routines
+// change it.
+struct RingBufferState {
+  uint8_t chars[256];
+  uint64_t written = 0;
+  uint64_t oldest = 0;
+  uint64_t read = 0;
+};
+extern RingBufferState RingBuffer;
+
+// The device routines in full: every device, every case.
+uint8_t DevReadCharFull(uint16_t dev);
+void DevWriteCharFull(uint16_t dev, uint8_t ch);
+
+// The common cases take no dispatch: a character the disk input already holds, room
+// in the disk output buffer, and the ring buffer. Everything else, and every end of a
+// buffer, goes to the full routines, so the characters, the 0x1A and the errors are
+// theirs.
+inline uint8_t DevReadChar(uint16_t dev) {
+  if (dev == DEV_FILE && FileReadWindow.next != FileReadWindow.end) return *FileReadWindow.next++;
+  return DevReadCharFull(dev);
+}
+
+inline void DevWriteChar(uint16_t dev, uint8_t ch) {
+  if (dev == DEV_RING) {
+    RingBuffer.chars[RingBuffer.written++ & 0xFF] = ch;
+  } else if (dev == DEV_FILE && FileWriteWindow.next != FileWriteWindow.end) {
+    *FileWriteWindow.next++ = ch;
+  } else {
+    DevWriteCharFull(dev, ch);
+  }
+}
+
 void DevNewLine(uint16_t dev);  // carriage return, line feed
 
 // Writes the text; a character with bit 7 set is the text's last one and is written

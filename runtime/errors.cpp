@@ -13,6 +13,7 @@
 #include "runtime/devices.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
+#include "runtime/name_match.h"
 
 uint8_t ExitStatus = 0;
 
@@ -158,6 +159,7 @@ int RunProgram(void (*body)(), int argc, const char* const* argv) {
   } catch (const EndOfRun&) {
   }
   DropTemporaryFile();  // a run that put its output in place has released it
+  ForgetMatchedNames();
   ConsoleFlush();
   // Output that never reached the console is a failed run, whatever the body decided.
   if (ConsoleOutputFailed()) ExitStatus = 1;

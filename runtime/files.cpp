@@ -3,7 +3,6 @@
 // with their read-ahead, and the disk-file device on top of them.
 #include "runtime/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/name_match.h"
 
 namespace {
 
@@ -56,6 +56,50 @@ struct FileDeviceState {
   uint16_t outCount = 0;
 };
 FileDeviceState FileDev;
+
+// While FileReadWindow is open it stands for the read index of the buffer it lies in
+// (the device's buffer in mode "I", the handle's read-ahead in mode "i"), and
+// FileWriteWindow for the output count; closing a window writes its index back. Every
+// routine that looks at these indices closes the windows first.
+struct WindowOwners {
+  uint8_t* readBase = nullptr;
+  uint16_t* readIndex = nullptr;  // null: the read window is closed
+  bool writeOpen = false;
+};
+WindowOwners Windows;
+
+void CloseReadWindow() {
+  if (Windows.readIndex != nullptr)
+    *Windows.readIndex = static_cast<uint16_t>(FileReadWindow.next - Windows.readBase);
+  Windows.readIndex = nullptr;
+  FileReadWindow = FileWindow{};
+}
+
+void CloseWriteWindow() {
+  if (Windows.writeOpen) FileDev.outCount = static_cast<uint16_t>(FileWriteWindow.next - FileDev.outBuf);
+  Windows.writeOpen = false;
+  FileWriteWindow = FileWindow{};
+}
+
+void CloseWindows() {
+  CloseReadWindow();
+  CloseWriteWindow();
+}
+
+// The characters from index to count of the buffer are the next ones the input yields.
+void OpenReadWindow(uint8_t* base, uint16_t& index, uint16_t count) {
+  Windows.readBase = base;
+  Windows.readIndex = &index;
+  FileReadWindow = FileWindow{base + index, base + count};
+}
+
+// The last place of the buffer stays outside, so that the character that fills the
+// block is written by FileDeviceWrite, which writes the block out at that moment.
+void OpenWriteWindow() {
+  if (FileDev.outMode != 'O' || FileDev.outCount >= BLOCK_SIZE - 1) return;
+  Windows.writeOpen = true;
+  FileWriteWindow = FileWindow{FileDev.outBuf + FileDev.outCount, FileDev.outBuf + BLOCK_SIZE - 1};
+}
 
 // Memory files: a table of their own, with handles after those of the disk files.
 struct MemorySlot {
@@ -119,38 +163,9 @@ std::string DropBlanks(std::string path) {
   return path;
 }
 
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-    char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 bool EntryExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
-}
-
-// The exact name if it exists, else the first entry in byte order that equals the
-// last part ignoring ASCII case, else the name itself.
-std::string MatchLastPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string part = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (part.empty() || EntryExists(path)) return path;
-  DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return path;
-  std::string best;
-  while (const dirent* entry = readdir(stream)) {
-    if (SameIgnoringCase(entry->d_name, part.c_str()) &&
-        (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0))
-      best = entry->d_name;
-  }
-  closedir(stream);
-  if (best.empty()) return path;
-  return slash == std::string::npos ? best : path.substr(0, slash + 1) + best;
 }
 
 std::string MapToHost(const std::string& formed) {
@@ -186,6 +201,7 @@ int OpenHost(const std::string& path, uint16_t mode, struct stat& info) {
     NoteIoCause(OperationOf(mode), path.c_str(), errno);
     return -1;
   }
+  if (mode == 1) NoteEntryMade(path);
   const char* refusal = nullptr;
   if (fstat(fd, &info) != 0) refusal = std::strerror(errno);
   else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
@@ -244,6 +260,7 @@ bool HandleWrite(int16_t handle, const uint8_t* src, uint16_t count) {
     NoteIoCause("write", "(no file)", EBADF);
     return false;
   }
+  CloseReadWindow();  // the read-ahead may be the one it stands for
   DropReadAhead(*slot);
   while (count > 0) {
     ssize_t done = write(slot->fd, src, count);
@@ -340,6 +357,9 @@ bool MemoryDesignates(const char* name, int16_t handle) {
 
 }  // namespace
 
+FileWindow FileReadWindow;
+FileWindow FileWriteWindow;
+
 int16_t FileOpenMemory(MemoryFile file) {
   for (int i = 0; i < HANDLE_SLOTS; ++i) {
     MemorySlot& slot = Memory.slots[i];
@@ -381,6 +401,7 @@ int16_t FileOpen(const char* name, uint16_t mode) {
 }
 
 void FileSelect(int16_t handle, char letter) {
+  CloseWindows();
   if (letter == 'I' || letter == 'i') {
     FileDev.inHandle = handle;
     FileDev.inMode = letter;
@@ -392,6 +413,7 @@ void FileSelect(int16_t handle, char letter) {
 }
 
 void FileClose(int16_t handle) {
+  CloseWindows();
   if (CloseMemory(handle)) return;
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) {
@@ -413,7 +435,10 @@ bool FileDelete(const char* name) {
     errno = ENOENT;
     return false;
   }
-  return unlink(MapToHost(formed).c_str()) == 0;
+  std::string path = MapToHost(formed);
+  if (unlink(path.c_str()) != 0) return false;
+  NoteEntryRemoved(path);
+  return true;
 }
 
 bool FileRename(const char* oldName, const char* newName) {
@@ -429,11 +454,16 @@ bool FileRename(const char* oldName, const char* newName) {
     errno = EEXIST;
     return false;
   }
+  bool renamed = false;
 #ifdef RENAME_NOREPLACE  // the no-replace form is Linux's; other hosts rely on the check above
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
+  renamed = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (!renamed && errno != EINVAL && errno != ENOSYS) return false;
 #endif
-  return rename(from.c_str(), to.c_str()) == 0;  // a file system without the no-replace form
+  if (!renamed) renamed = rename(from.c_str(), to.c_str()) == 0;  // without the no-replace form
+  if (!renamed) return false;
+  NoteEntryRemoved(from);
+  NoteEntryMade(to);
+  return true;
 }
 
 bool FileDesignates(const char* name, int16_t handle) {
@@ -531,8 +561,12 @@ int16_t FileCreateStandIn(const char* name) {
     NoteIoCause("create", target.c_str(), EMFILE);
   } else if (MayReplace(target, mode)) {
     fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) NoteIoCause("create", path.c_str(), errno);
-    else fchmod(fd, mode);
+    if (fd < 0) {
+      NoteIoCause("create", path.c_str(), errno);
+    } else {
+      NoteEntryMade(path);
+      fchmod(fd, mode);
+    }
   }
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
@@ -557,6 +591,8 @@ bool FilePutStandInPlace() {
     NoteIoCause("rename", HeldPath, errno);
     return false;
   }
+  NoteEntryRemoved(HeldPath);
+  NoteEntryMade(StandInFor);
   ReleaseTemporaryFile();
   return true;
 }
@@ -570,7 +606,7 @@ void ReleaseTemporaryFile() {
 
 void DropTemporaryFile() {
   if (HeldPath[0] == '\0') return;
-  unlink(HeldPath);
+  if (unlink(HeldPath) == 0) NoteEntryRemoved(HeldPath);
   ReleaseTemporaryFile();
 }
 
@@ -609,6 +645,8 @@ std::string ShownFileName(const char* name) {
 }
 
 void ResetFiles() {
+  CloseWindows();
+  StartNameMatching();
   ReleaseTemporaryFile();
   Memory = MemoryFileState{};
   for (HandleSlot& slot : Slots) {
@@ -619,33 +657,51 @@ void ResetFiles() {
   ResetFileDevice();
 }
 
-uint8_t FileDeviceRead() { return FileDev.inMode == 'I' ? BufferedRead() : UnbufferedRead(); }
+// After the character, the rest of the block it came from is the read window.
+uint8_t FileDeviceRead() {
+  CloseReadWindow();
+  if (FileDev.inMode == 'I') {
+    uint8_t c = BufferedRead();
+    OpenReadWindow(FileDev.inBuf, FileDev.inIndex, FileDev.inCount);
+    return c;
+  }
+  uint8_t c = UnbufferedRead();
+  if (HandleSlot* slot = SlotOf(FileDev.inHandle))
+    OpenReadWindow(slot->ahead, slot->aheadIndex, slot->aheadCount);
+  return c;
+}
 
 void FileDeviceWrite(uint8_t ch) {
+  CloseWriteWindow();
   if (FileDev.outMode != 'O') {
     if (!HandleWrite(FileDev.outHandle, &ch, 1)) RuntimeError(RTE_IO_ERROR);
     return;
   }
   FileDev.outBuf[FileDev.outCount++] = ch;
   if (FileDev.outCount == BLOCK_SIZE) WriteOutBuffer();
+  OpenWriteWindow();
 }
 
 void FileDeviceOpenInput() {
+  CloseWindows();
   if (FileDev.inMode == 'I') FileDev.inCount = FileDev.inIndex = 0;
   Rewind(FileDev.inHandle);
   FileDev.unbufferedEnd = false;
 }
 
 void FileDeviceOpenOutput() {
+  CloseWindows();
   Rewind(FileDev.outHandle);
   if (FileDev.outMode == 'O') FileDev.outCount = 0;
 }
 
 void FileDeviceClose() {
+  CloseWriteWindow();
   if (FileDev.outMode == 'O' && FileDev.outCount > 0) WriteOutBuffer();
 }
 
 void ResetFileDevice() {
+  CloseWindows();
   FileDev.inHandle = FileDev.outHandle = NO_HANDLE;
   FileDev.inMode = 'i';
   FileDev.outMode = 'o';

@@ -113,3 +113,14 @@ void FileDeviceOpenOutput();
 void FileDeviceClose();
 // Both files unselected and unbuffered, both buffers empty (start of each run).
 void ResetFileDevice();
+
+// The device's buffers as the fast cases of DevReadChar and DevWriteChar see them: the
+// characters of the selected input that are held and not yet read, and the free room of
+// the output buffer short of its last place (whose character writes the block). Empty
+// when there is nothing to take or no room; the file routines keep them in step.
+struct FileWindow {
+  uint8_t* next = nullptr;
+  uint8_t* end = nullptr;
+};
+extern FileWindow FileReadWindow;
+extern FileWindow FileWriteWindow;

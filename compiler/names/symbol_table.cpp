@@ -28,6 +28,8 @@ uint16_t FoundIndex = 0;
 
 namespace {
 
+static_assert(NAME_LENGTH == 16, "a name is two 64-bit words");
+
 constexpr uint16_t LAST_SLOT = NAME_CAPACITY - 1;
 
 NameObservers Observers;
@@ -35,24 +37,39 @@ NameObservers Observers;
 // Character k of entry n lives in row k: the name table is 16 rows of 1000.
 char& NameChar(uint16_t n, int k) { return SymbolNames[n + NAME_CAPACITY * k]; }
 
-bool EntryMatchesCurrentName(uint16_t n) {
-  for (int k = 0; k < NAME_LENGTH; ++k) {
-    if (NameChar(n, k) != NameBuf[k]) return false;
-  }
-  return true;
+// The two halves of a name, characters 0 to 7 and 8 to 15.
+struct NameWords {
+  uint64_t low;
+  uint64_t high;
+};
+
+// Each entry's name once more, as two words, so that a lookup compares it whole.
+NameWords StoredWords[NAME_CAPACITY];
+
+NameWords WordsOf(const char* name) {
+  NameWords words;
+  std::memcpy(&words.low, name, 8);
+  std::memcpy(&words.high, name + 8, 8);
+  return words;
 }
 
-// The same sum as the scanner's: all 16 characters, trailing blanks included.
-uint8_t StoredNameHash(uint16_t n) {
-  unsigned sum = 0;
-  for (int k = 0; k < NAME_LENGTH; ++k) sum += static_cast<uint8_t>(NameChar(n, k));
-  return static_cast<uint8_t>(sum % HASH_HEAD_COUNT);
+// The two halves are folded into one word, whose bits are then mixed so that each of
+// them reaches the low byte, which picks the chain (shifts bring the high bits down,
+// multiplications by odd constants carry every bit upward).
+uint8_t BucketOf(NameWords words) {
+  uint64_t h = words.low ^ (words.high * 0x9E3779B97F4A7C15u);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  h ^= h >> 33;
+  return static_cast<uint8_t>(h);
 }
 
 // Takes entry n out of its chain; used for the last slot, which is always the newest
 // entry and so the head of its chain, but walked in general to keep the chain sound.
 void UnlinkEntry(uint16_t n) {
-  int16_t* link = &HashHeads[StoredNameHash(n)];
+  int16_t* link = &HashHeads[BucketOf(StoredWords[n])];
   while (*link != -1) {
     if (*link == static_cast<int16_t>(n)) {
       *link = SymbolLinks[n];
@@ -64,10 +81,14 @@ void UnlinkEntry(uint16_t n) {
 
 }  // namespace
 
+uint8_t NameBucket(const char name[16]) { return BucketOf(WordsOf(name)); }
+
 void LookupName() {
-  for (int16_t n = HashHeads[NameHash % HASH_HEAD_COUNT]; n != -1; n = SymbolLinks[n]) {
+  const NameWords current = WordsOf(NameBuf);
+  for (int16_t n = HashHeads[BucketOf(current)]; n != -1; n = SymbolLinks[n]) {
     uint16_t index = static_cast<uint16_t>(n);
-    if (EntryMatchesCurrentName(index)) {
+    const NameWords& stored = StoredWords[index];
+    if (stored.low == current.low && stored.high == current.high) {
       FoundKind = SymbolKinds[index];
       FoundLevel = SymbolLevels[index];
       FoundValue = SymbolValues[index];
@@ -89,12 +110,13 @@ uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value) {
   }
   uint16_t slot = NameCount;
   for (int k = 0; k < NAME_LENGTH; ++k) NameChar(slot, k) = NameBuf[k];
+  StoredWords[slot] = WordsOf(NameBuf);
   SymbolKinds[slot] = kind;
   SymbolLevels[slot] = level;
   SymbolValues[slot] = value;
-  uint8_t hash = static_cast<uint8_t>(NameHash % HASH_HEAD_COUNT);
-  SymbolLinks[slot] = HashHeads[hash];
-  HashHeads[hash] = static_cast<int16_t>(slot);
+  uint8_t bucket = BucketOf(StoredWords[slot]);
+  SymbolLinks[slot] = HashHeads[bucket];
+  HashHeads[bucket] = static_cast<int16_t>(slot);
   NameCount = static_cast<uint16_t>(slot + 1);
   if (Observers.entered != nullptr) Observers.entered(slot);
   return slot;
@@ -105,7 +127,7 @@ void ReleaseNames(uint16_t mark) {
   if (Observers.releasing != nullptr) Observers.releasing(mark);
   while (NameCount > mark) {
     --NameCount;
-    HashHeads[StoredNameHash(NameCount)] = SymbolLinks[NameCount];
+    HashHeads[BucketOf(StoredWords[NameCount])] = SymbolLinks[NameCount];
   }
 }
 

@@ -35,7 +35,13 @@ extern uint8_t SymbolKinds[NAME_CAPACITY];
 extern uint8_t SymbolLevels[NAME_CAPACITY];
 extern uint16_t SymbolValues[NAME_CAPACITY];
 extern int16_t SymbolLinks[NAME_CAPACITY];
+// Head of each chain, the newest live entry whose NameBucket is its index, or -1.
 extern int16_t HashHeads[HASH_HEAD_COUNT];
+
+// The chain a name of 16 characters belongs to. Unlike the scanner's NameHash (the sum
+// of the characters), a change in any one character moves a name to another chain
+// with the same odds as any other change, so that names differing in a digit spread.
+uint8_t NameBucket(const char name[16]);
 
 extern uint8_t RealConstTable[REAL_CONST_CAPACITY][8];
 extern uint16_t RealConstCount;
@@ -50,7 +56,7 @@ extern uint8_t FoundLevel;
 extern uint16_t FoundValue;
 extern uint16_t FoundIndex;
 
-// Looks up NameBuf/NameHash; absent: FoundKind = SK_NONE, the others unchanged.
+// Looks up NameBuf; absent: FoundKind = SK_NONE, the others unchanged.
 void LookupName();
 // Enters the current name (errors 11 and 3); returns the slot it used, which is 999
 // after error 3.

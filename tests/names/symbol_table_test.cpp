@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "compiler/driver/error_report.h"
 #include "compiler/lexer/scanner.h"
@@ -68,7 +70,7 @@ TEST(SymbolTable, LocalHidesGlobalUntilReleased) {
   EXPECT_EQ(console, "");
 }
 
-TEST(SymbolTable, SameHashIsToldApartNewestFirst) {
+TEST(SymbolTable, SameNameHashIsToldApart) {
   RunChecks([] {
     SetCurrentName("AB");
     const uint16_t hash = NameHash;
@@ -76,8 +78,6 @@ TEST(SymbolTable, SameHashIsToldApartNewestFirst) {
     ASSERT_EQ(NameHash, hash);
     Enter("AB", SK_INT_CONST, 0, 1);
     Enter("BA", SK_INT_CONST, 0, 2);
-    EXPECT_EQ(HashHeads[hash], 1);
-    EXPECT_EQ(SymbolLinks[1], 0);
     EXPECT_EQ(Look("AB"), SK_INT_CONST);
     EXPECT_EQ(FoundValue, 1);
     EXPECT_EQ(Look("BA"), SK_INT_CONST);
@@ -85,9 +85,95 @@ TEST(SymbolTable, SameHashIsToldApartNewestFirst) {
     ReleaseNames(1);
     EXPECT_EQ(Look("BA"), SK_NONE);
     EXPECT_EQ(Look("AB"), SK_INT_CONST);
-    EXPECT_EQ(HashHeads[hash], 0);
   });
 }
+
+uint8_t BucketOfName(const std::string& name) {
+  char padded[NAME_LENGTH];
+  for (int k = 0; k < NAME_LENGTH; ++k)
+    padded[k] = k < static_cast<int>(name.size()) ? name[k] : ' ';
+  return NameBucket(padded);
+}
+
+std::string Numbered(int n);
+
+// The first count of the names N0000 to N0999 that fall into one chain: 1000 names in
+// 256 chains leave at least four in some chain.
+std::vector<std::string> NamesInOneChain(size_t count) {
+  std::vector<std::string> byBucket[HASH_HEAD_COUNT];
+  for (int n = 0; n < 1000; ++n) {
+    std::vector<std::string>& chain = byBucket[BucketOfName(Numbered(n))];
+    chain.push_back(Numbered(n));
+    if (chain.size() == count) return chain;
+  }
+  ADD_FAILURE() << "no chain of " << count << " among 1000 names";
+  return {};
+}
+
+TEST(SymbolTable, SameChainIsToldApartNewestFirst) {
+  RunChecks([] {
+    const std::vector<std::string> names = NamesInOneChain(2);
+    ASSERT_EQ(names.size(), 2u);
+    const uint8_t bucket = BucketOfName(names[0]);
+    Enter(names[0], SK_INT_CONST, 0, 1);
+    Enter(names[1], SK_INT_CONST, 0, 2);
+    EXPECT_EQ(HashHeads[bucket], 1);
+    EXPECT_EQ(SymbolLinks[1], 0);
+    EXPECT_EQ(Look(names[0]), SK_INT_CONST);
+    EXPECT_EQ(FoundValue, 1);
+    EXPECT_EQ(Look(names[1]), SK_INT_CONST);
+    EXPECT_EQ(FoundValue, 2);
+    ReleaseNames(1);
+    EXPECT_EQ(Look(names[1]), SK_NONE);
+    EXPECT_EQ(Look(names[0]), SK_INT_CONST);
+    EXPECT_EQ(HashHeads[bucket], 0);
+  });
+}
+
+// In a chain shared with other names, a name still resolves to its innermost
+// declaration, and to the outer one again once the inner is released.
+TEST(SymbolTable, SharedChainKeepsTheInnermostDeclarationFirst) {
+  RunChecks([] {
+    const std::vector<std::string> names = NamesInOneChain(3);
+    ASSERT_EQ(names.size(), 3u);
+    Enter(names[0], SK_INT_VAR, 0, 5);
+    Enter(names[1], SK_INT_VAR, 0, 7);
+    const auto headsBefore = Heads();
+    SetCurrentLevel(2);
+    Enter(names[2], SK_INT_VAR, 2, 5);
+    Enter(names[0], SK_REAL_VAR, 2, 7);
+    EXPECT_EQ(Look(names[0]), SK_REAL_VAR);
+    EXPECT_EQ(FoundIndex, 3);
+    EXPECT_EQ(Look(names[1]), SK_INT_VAR);
+    EXPECT_EQ(FoundIndex, 1);
+    EXPECT_EQ(Look(names[2]), SK_INT_VAR);
+    EXPECT_EQ(FoundIndex, 2);
+    ReleaseNames(2);
+    EXPECT_EQ(Heads(), headsBefore);
+    EXPECT_EQ(Look(names[0]), SK_INT_VAR);
+    EXPECT_EQ(FoundIndex, 0);
+    EXPECT_EQ(Look(names[2]), SK_NONE);
+  });
+}
+
+// Two names that differ in one of their 16 places only are two names, wherever that
+// place is and however their chains fall.
+class NamesDifferingInOneCharacterAreTwo : public testing::TestWithParam<int> {};
+TEST_P(NamesDifferingInOneCharacterAreTwo, Holds) {
+  const int place = GetParam();
+  RunChecks([place] {
+    std::string first = "ABCDEFGHIJKLMNOP";
+    std::string second = first;
+    second[static_cast<size_t>(place)] = '_';
+    Enter(first, SK_INT_CONST, 0, 1);
+    Enter(second, SK_INT_CONST, 0, 2);
+    EXPECT_EQ(Look(first), SK_INT_CONST);
+    EXPECT_EQ(FoundValue, 1);
+    EXPECT_EQ(Look(second), SK_INT_CONST);
+    EXPECT_EQ(FoundValue, 2);
+  });
+}
+INSTANTIATE_TEST_SUITE_P(SymbolTable, NamesDifferingInOneCharacterAreTwo, testing::Range(0, 16));
 
 // Names as the scanner reads them: cut to 16 characters, folded after the first.
 struct Case {

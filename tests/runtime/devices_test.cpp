@@ -167,6 +167,55 @@ TEST(Devices, RingReadsRestartAtTheOldestAndOpenForOutputEmptiesIt) {
   EXPECT_EQ(read, "AABC\x1A\x1A");
 }
 
+// Writes and reads of the ring in turn. The character written n-th (from 0) is
+// Letter(n); every write that reaches the next character to read, 256 places on,
+// moves the reading on with the oldest kept character.
+char Letter(int n) { return static_cast<char>('A' + n % 26); }
+
+std::string Letters(int from, int to) {  // the characters written from-th to to-th
+  std::string text;
+  for (int n = from; n <= to; ++n) text += Letter(n);
+  return text;
+}
+
+struct RingTurnsCase {
+  const char* what;
+  int first;     // characters written after the ring is emptied
+  int reads;     // then read after open for input
+  int then;      // then written
+  std::string expected;  // the reads, then everything read up to the end
+};
+void PrintTo(const RingTurnsCase& c, std::ostream* os) { *os << c.what; }
+
+class RingReadsAndWritesInTurn : public testing::TestWithParam<RingTurnsCase> {};
+TEST_P(RingReadsAndWritesInTurn, Holds) {
+  const RingTurnsCase& c = GetParam();
+  ScratchDir dir;
+  std::string read;
+  RunPiece(dir, [&] {
+    DevOpenOutput(DEV_RING);
+    int n = 0;
+    for (; n < c.first; ++n) DevWriteChar(DEV_RING, static_cast<uint8_t>(Letter(n)));
+    DevOpenInput(DEV_RING);
+    for (int i = 0; i < c.reads; ++i) read += static_cast<char>(DevReadChar(DEV_RING));
+    for (; n < c.first + c.then; ++n) DevWriteChar(DEV_RING, static_cast<uint8_t>(Letter(n)));
+    ReadUntilEnd(DEV_RING, read);
+  });
+  EXPECT_EQ(Visible(read), Visible(c.expected));
+}
+const RingTurnsCase kRingReadsAndWritesInTurnRows[] = {
+    {"255 characters are all kept", 255, 0, 0, Letters(0, 254) + "\x1A"},
+    {"the 256th pushes out the first", 256, 0, 0, Letters(1, 255) + "\x1A"},
+    {"a read the writes did not reach goes on where it was", 5, 2, 2,
+     Letters(0, 1) + Letters(2, 6) + "\x1A"},
+    {"a read the writes reached goes on at the oldest kept", 10, 3, 300,
+     Letters(0, 2) + Letters(55, 309) + "\x1A"},
+    {"a read that met the end is overtaken later", 3, 4, 256,
+     Letters(0, 2) + "\x1A" + Letters(4, 258) + "\x1A"},
+};
+INSTANTIATE_TEST_SUITE_P(Devices, RingReadsAndWritesInTurn,
+                         testing::ValuesIn(kRingReadsAndWritesInTurnRows));
+
 TEST(Devices, NullAndUnusedDevicesReadEndAndSwallowWrites) {
   ScratchDir dir;
   std::string read;

@@ -1,0 +1,25 @@
+// Host names matched regardless of case, as on the system's own disks: the last part
+// of a path that does not exist as written is looked for among the entries of its
+// directory, and what a run learns of a directory is kept for the rest of the run.
+#pragma once
+
+#include <string>
+
+// The path if it exists as written (or its last part is empty); else the path with its
+// last part replaced by the first entry in byte order of its directory that equals it
+// ignoring ASCII case; else the path itself.
+std::string MatchLastPart(const std::string& path);
+
+// True when the two names are equal ignoring ASCII case.
+bool SameIgnoringCase(const char* a, const char* b);
+
+// The run itself made or removed the entry (a create, a delete, either side of a
+// rename), so that what is kept of its directory stays true.
+void NoteEntryMade(const std::string& path);
+void NoteEntryRemoved(const std::string& path);
+
+// From StartNameMatching (the start of a run) until ForgetMatchedNames (its end), what
+// was found in a directory is kept: each directory is read at most once. Outside a run
+// nothing is kept, so that a later call sees the disk as it is then.
+void StartNameMatching();
+void ForgetMatchedNames();

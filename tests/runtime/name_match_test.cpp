@@ -1,0 +1,153 @@
+// Names matched regardless of case while the run itself creates, deletes and renames
+// entries: what the run has learnt of a directory follows its own changes, in a small
+// directory (read once) and in a large one (names tried by their spellings).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+// Enough entries for the host to give the directory a size of several blocks.
+constexpr int CROWD = 2000;
+
+void Crowd(const ScratchDir& dir) {
+  for (int i = 0; i < CROWD; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/FILLER%05d.DAT", i);
+    std::FILE* f = std::fopen((dir.Path() + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+}
+
+void Create(const char* name) { FileClose(FileOpen(name, 1)); }
+
+// Each step may change the directory; what it returns is written down in order.
+using Steps = std::function<void(std::vector<std::string>&)>;
+
+struct ChangeCase {
+  const char* what;
+  FileSet present;
+  Steps steps;
+  std::vector<std::string> seen;
+};
+
+struct ChangeRow {
+  ChangeCase change;
+  bool crowded;
+};
+void PrintTo(const ChangeRow& r, std::ostream* os) {
+  *os << r.change.what << (r.crowded ? " in a large directory" : " in a small directory");
+}
+
+std::string Host(const char* name) { return HostFileName(name); }
+
+const ChangeCase kChangeCases[] = {
+    {"a name created in another case is found by the run",
+     {},
+     [](std::vector<std::string>& seen) {
+       seen.push_back(Host("NEW.ZRC"));
+       Create("new.zrc");
+       seen.push_back(Host("NEW.ZRC"));
+     },
+     {"NEW.ZRC", "new.zrc"}},
+    {"a deleted name is no longer matched",
+     {{"prog.bak", ""}},
+     [](std::vector<std::string>& seen) {
+       seen.push_back(Host("PROG.BAK"));
+       seen.push_back(FileDelete("PROG.BAK") ? "deleted" : "kept");
+       seen.push_back(Host("PROG.BAK"));
+     },
+     {"prog.bak", "deleted", "PROG.BAK"}},
+    {"a rename moves the match from the old name to the new",
+     {{"a.asm", "old"}},
+     [](std::vector<std::string>& seen) {
+       seen.push_back(Host("A.ASM"));
+       seen.push_back(Host("A.BAK"));
+       seen.push_back(FileRename("A.ASM", "a.bak") ? "renamed" : "kept");
+       seen.push_back(Host("A.ASM"));
+       seen.push_back(Host("A.BAK"));
+     },
+     {"a.asm", "A.BAK", "renamed", "A.ASM", "a.bak"}},
+    {"a stand-in put in place is the file of its name",
+     {},
+     [](std::vector<std::string>& seen) {
+       seen.push_back(Host("OUT.ZRC"));
+       FileClose(FileCreateStandIn("out.zrc"));
+       seen.push_back(Host("OUT.ZRC"));
+       seen.push_back(FilePutStandInPlace() ? "placed" : "failed");
+       seen.push_back(Host("OUT.ZRC"));
+     },
+     {"OUT.ZRC", "OUT.ZRC", "placed", "out.zrc"}},
+    {"of two spellings the first in byte order, then the other once it is deleted",
+     {{"prog.mrv", ""}, {"Prog.MRV", ""}},
+     [](std::vector<std::string>& seen) {
+       seen.push_back(Host("PROG.MRV"));
+       seen.push_back(FileDelete("PROG.MRV") ? "deleted" : "kept");
+       seen.push_back(Host("PROG.MRV"));
+     },
+     {"Prog.MRV", "deleted", "prog.mrv"}},
+    {"a name of many letters, created and renamed",
+     {},
+     [](std::vector<std::string>& seen) {
+       seen.push_back(Host("LONGPROGRAM.ZRC"));
+       Create("LongProgram.zrc");
+       seen.push_back(Host("LONGPROGRAM.ZRC"));
+       seen.push_back(FileRename("longprogram.zrc", "LongProgram.bak") ? "renamed" : "kept");
+       seen.push_back(Host("longprogram.zrc"));
+       seen.push_back(Host("LONGPROGRAM.BAK"));
+     },
+     {"LONGPROGRAM.ZRC", "LongProgram.zrc", "renamed", "longprogram.zrc", "LongProgram.bak"}},
+    {"a name in a directory part and one beside it",
+     {{"sub/inc.mrv", ""}},
+     [](std::vector<std::string>& seen) {
+       seen.push_back(Host("sub\\INC.MRV"));
+       Create("sub\\Inc2.mrv");
+       seen.push_back(Host("sub\\INC2.MRV"));
+       seen.push_back(Host("INC2.MRV"));
+     },
+     {"sub/inc.mrv", "sub/Inc2.mrv", "INC2.MRV"}},
+};
+
+std::vector<ChangeRow> ChangeRows() {
+  std::vector<ChangeRow> rows;
+  for (bool crowded : {false, true})
+    for (const ChangeCase& c : kChangeCases) rows.push_back({c, crowded});
+  return rows;
+}
+
+class MatchesFollowTheRunsOwnChanges : public testing::TestWithParam<ChangeRow> {};
+TEST_P(MatchesFollowTheRunsOwnChanges, Holds) {
+  const ChangeRow& row = GetParam();
+  ScratchDir dir;
+  dir.WriteAll(row.change.present);
+  if (row.crowded) Crowd(dir);
+  std::vector<std::string> seen;
+  ProgramRun run = RunPiece(dir, [&] { row.change.steps(seen); });
+  EXPECT_EQ(seen, row.change.seen);
+  EXPECT_EQ(run.status, 0);
+}
+INSTANTIATE_TEST_SUITE_P(NameMatch, MatchesFollowTheRunsOwnChanges, testing::ValuesIn(ChangeRows()));
+
+// A file that appears between two runs is matched by the second: nothing is kept
+// from one run to the next.
+TEST(NameMatch, EveryRunLooksAtTheDirectoryAfresh) {
+  ScratchDir dir;
+  std::string first, second;
+  RunPiece(dir, [&] { first = Host("LATE.MRV"); });
+  dir.Write("late.mrv", "");
+  RunPiece(dir, [&] { second = Host("LATE.MRV"); });
+  EXPECT_EQ(first, "LATE.MRV");
+  EXPECT_EQ(second, "late.mrv");
+}
+
+}  // namespace
