@@ -20,7 +20,7 @@ uint16_t DataWord(uint16_t i, uint16_t n) {
 }
 
 void WriteDataWords() {
-  uint16_t words = LoadBase > SX_LAST_WORD ? 0 : static_cast<uint16_t>(SX_LAST_WORD - LoadBase);
+  uint16_t words = DataWordCount();
   uint16_t n = std::min(LoadAddress, words);
   for (uint16_t i = 0; i < n; ++i) {
     DevWriteText(DEV_FILE, "\tDATA\t");

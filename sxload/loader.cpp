@@ -23,7 +23,7 @@ uint8_t Block[BLOCK_SIZE];
 [[noreturn]] void RejectFile(const char* message) {
   DevWriteChar(DEV_CONSOLE, CH_BELL);
   DevWriteText(DEV_CONSOLE, message);
-  ExitStatus = 1;
+  SetExitStatus(1);
   EndRun();
 }
 
@@ -48,8 +48,14 @@ ZrcFill ReadBlock(ZrcSource& source) {
 
 }  // namespace
 
-void SetMaxLength() {
-  MaxLength = LoadBase > SX_LAST_WORD ? uint16_t{0} : static_cast<uint16_t>((SX_LAST_WORD - LoadBase) * 3 / 2);
+uint16_t DataWordCount() {
+  return LoadBase > SX_LAST_WORD ? uint16_t{0} : static_cast<uint16_t>(SX_LAST_WORD - LoadBase);
+}
+
+// Three code bytes pack into two words.
+void SetLoadBase(uint16_t base) {
+  LoadBase = base;
+  MaxLength = static_cast<uint16_t>(DataWordCount() * 3 / 2);
   Image = WorkImage.bytes;
 }
 

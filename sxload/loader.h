@@ -13,8 +13,11 @@ extern uint16_t MaxLength;    // code bytes that fit between LoadBase and SX_LAS
 extern uint8_t* Image;        // the loaded program, indexed by code address
 extern uint16_t LoadAddress;  // the loader's current code address; at the end, the length
 
-// MaxLength for LoadBase (0 above SX_LAST_WORD).
-void SetMaxLength();
+// The base address as answered, and MaxLength for it (0 above SX_LAST_WORD).
+void SetLoadBase(uint16_t base);
+
+// The data words between LoadBase and SX_LAST_WORD (0 above it).
+uint16_t DataWordCount();
 
 // Reads the records from DEV_FILE up to the end mark "$" into Image, cleared first.
 // An illegal file, or one whose end address lies beyond MaxLength, ends the run with

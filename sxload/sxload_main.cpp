@@ -167,7 +167,7 @@ void WarnOfOddBase() {
 
 void AskLoadBase() {
   DevWriteText(DEV_CONSOLE, "What is the execution base address (PROGLO)? $");
-  LoadBase = DevReadHex(DEV_CONSOLE);
+  SetLoadBase(DevReadHex(DEV_CONSOLE));
   WarnOfOddBase();
 }
 
@@ -219,7 +219,6 @@ void SxloadMain() {
   DevOpenInput(DEV_FILE);
   DevOpenOutput(DEV_FILE);
   AskLoadBase();
-  SetMaxLength();
   ShowMaxLength();
   LoadRecords();
   AppendZeroByte();

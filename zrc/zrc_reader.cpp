@@ -23,6 +23,7 @@ struct Reader {
   bool ended = false;         // ch is END_OF_TEXT
   ZrcResult failure = ZRC_OK;
   uint32_t cur = 0;           // the current address
+  uint32_t top = 0;           // just past the highest address stored; zero from there on
 };
 
 // Reads the next character into ch; false when there is none to read.
@@ -91,6 +92,7 @@ void Put(Reader& r, uint32_t address, uint8_t b, uint8_t relocated) {
   if (address >= ADDRESS_LIMIT) return;
   r.image.bytes[address] = b;
   r.image.relocated[address] = relocated;
+  if (address >= r.top) r.top = address + 1;
 }
 
 // The current address counts on past FFFFh (nothing is stored there) and stops at the
@@ -154,8 +156,11 @@ ZrcResult CutAtEnd(Reader& r) {
     r.image.length = 0;
     return ZRC_TOO_LONG;
   }
-  std::memset(r.image.bytes + r.cur, 0, ADDRESS_LIMIT - r.cur);
-  std::memset(r.image.relocated + r.cur, 0, ADDRESS_LIMIT - r.cur);
+  // The image was cleared when loading began: only stores at or past the end remain.
+  if (r.top > r.cur) {
+    std::memset(r.image.bytes + r.cur, 0, r.top - r.cur);
+    std::memset(r.image.relocated + r.cur, 0, r.top - r.cur);
+  }
   r.image.length = r.cur + 1;
   return ZRC_OK;
 }
