@@ -189,6 +189,17 @@ int16_t FreeSlot() {
   return NO_HANDLE;
 }
 
+// The handle of a file just opened: its slot remembers the file and starts unread.
+int16_t TakeSlot(int16_t slot, int fd, const std::string& path, const struct stat& info) {
+  HandleSlot& s = Slots[slot];
+  s.fd = fd;
+  s.path = path;
+  s.device = info.st_dev;
+  s.inode = info.st_ino;
+  s.aheadCount = s.aheadIndex = 0;
+  return static_cast<int16_t>(FIRST_HANDLE + slot);
+}
+
 const char* OperationOf(uint16_t mode) { return mode == 0 ? "open" : "create"; }
 
 // Only a regular file is read: a directory, device, FIFO or socket would block or never
@@ -391,13 +402,7 @@ int16_t FileOpen(const char* name, uint16_t mode) {
     RuntimeError(RTE_IO_ERROR);
     return NO_HANDLE;
   }
-  HandleSlot& s = Slots[slot];
-  s.fd = fd;
-  s.path = path;
-  s.device = info.st_dev;
-  s.inode = info.st_ino;
-  s.aheadCount = s.aheadIndex = 0;
-  return static_cast<int16_t>(FIRST_HANDLE + slot);
+  return TakeSlot(slot, fd, path, info);
 }
 
 void FileSelect(int16_t handle, char letter) {
@@ -576,13 +581,7 @@ int16_t FileCreateStandIn(const char* name) {
   }
   HoldHostFile(path);
   std::snprintf(StandInFor, sizeof StandInFor, "%s", target.c_str());
-  HandleSlot& s = Slots[slot];
-  s.fd = fd;
-  s.path = target;
-  s.device = info.st_dev;
-  s.inode = info.st_ino;
-  s.aheadCount = s.aheadIndex = 0;
-  return static_cast<int16_t>(FIRST_HANDLE + slot);
+  return TakeSlot(slot, fd, target, info);
 }
 
 bool FilePutStandInPlace() {

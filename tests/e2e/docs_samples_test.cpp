@@ -9,32 +9,12 @@
 
 #include "test_paths.h"
 #include "tests/e2e/e2e_case.h"
+#include "tests/support/markdown.h"
 #include "tests/support/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The bodies of the fenced blocks of one kind (```mervo, ```zrc ...) of a Markdown file,
-// in order.
-std::vector<std::string> FencedBlocks(const std::string& markdown, const std::string& kind) {
-  std::vector<std::string> blocks;
-  std::istringstream lines(markdown);
-  std::string line, block;
-  bool inside = false;
-  while (std::getline(lines, line)) {
-    if (!inside && line == "```" + kind) {
-      inside = true;
-      block.clear();
-    } else if (inside && line == "```") {
-      inside = false;
-      blocks.push_back(block);
-    } else if (inside) {
-      block += line + "\n";
-    }
-  }
-  return blocks;
-}
 
 const char kClean[] = "\r\nERRORS DETECTED: 0\r\n";
 

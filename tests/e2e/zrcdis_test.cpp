@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_case.h"
+#include "tests/support/markdown.h"
 #include "tests/support/program_run.h"
 #include "test_paths.h"
 
@@ -57,22 +58,7 @@ TEST(ZrcdisProgram, ExitStatusTellsTheKindOfFailure) {
 
 // The blocks of one kind of the tools guide, in order.
 std::vector<std::string> GuideBlocks(const std::string& kind) {
-  std::vector<std::string> blocks;
-  std::istringstream lines(ReadFileBytes(DOCS_DIR "/tools.md"));
-  std::string line, block;
-  bool inside = false;
-  while (std::getline(lines, line)) {
-    if (!inside && line == "```" + kind) {
-      inside = true;
-      block.clear();
-    } else if (inside && line == "```") {
-      inside = false;
-      blocks.push_back(block);
-    } else if (inside) {
-      block += line + "\n";
-    }
-  }
-  return blocks;
+  return FencedBlocks(ReadFileBytes(DOCS_DIR "/tools.md"), kind);
 }
 
 TEST(ZrcdisProgram, TheGuidesListingIsWhatZrcdisWrites) {
