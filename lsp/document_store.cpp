@@ -143,7 +143,8 @@ std::string PathToUri(std::string_view path) {
 
 Document& DocumentStore::Open(const std::string& uri, int64_t version, std::string text) {
   Document& document = documents_[uri];
-  document = {uri, UriToPath(uri), version, std::move(text)};
+  document = {uri, UriToPath(uri), version, std::move(text), {}};
+  document.lines = LineStarts(document.text);
   return document;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/text_document.h"
+
 namespace lsp {
 
 // A file: URI's path (percent-decoded), or nothing for another kind of URI.
@@ -22,6 +24,7 @@ struct Document {
   std::optional<std::string> path;  // normalised
   int64_t version = 0;
   std::string text;  // stored form
+  LineStarts lines;  // of text, kept in step with it
 };
 
 // A file found for an include name: its URI, and its text.

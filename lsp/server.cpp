@@ -55,8 +55,9 @@ std::string MemberProblem(const json& message) {
   if (!method->is_string()) return "'method' must be a string";
   auto id = message.find("id");
   if (id != message.end() && !IsValidId(*id)) return "'id' must be an integer or a string";
+  // null stands for no parameters, as absent does: clients send it for shutdown and exit.
   auto params = message.find("params");
-  if (params != message.end() && !params->is_object() && !params->is_array())
+  if (params != message.end() && !params->is_null() && !params->is_object() && !params->is_array())
     return "'params' must be an object or an array";
   return "";
 }
@@ -83,6 +84,26 @@ json DiagnosticJson(const Diagnostic& found) {
 
 void AddOnce(std::vector<std::string>& list, const std::string& uri) {
   if (std::find(list.begin(), list.end(), uri) == list.end()) list.push_back(uri);
+}
+
+// What a change took away, so that it can be put back.
+struct TakenBack {
+  size_t start, length;
+  std::string removed;
+};
+
+// One entry of contentChanges: a range and its new text, or the whole text.
+void ApplyChange(Document& document, const json& change, std::vector<TakenBack>* undo) {
+  std::string replacement = StoredText(RequireString(change, "text"));
+  size_t start = 0, end = document.text.size();
+  if (change.contains("range")) {
+    TextRange range = RequireRange(change, "range");
+    start = document.lines.OffsetAt(document.text, range.start);
+    end = document.lines.OffsetAt(document.text, range.end);
+    if (end < start) throw ProtocolError{INVALID_PARAMS, "a change's range ends before it starts"};
+  }
+  if (undo != nullptr) undo->push_back({start, replacement.size(), document.text.substr(start, end - start)});
+  document.lines.ReplaceOffsets(document.text, start, end, replacement);
 }
 
 void AddFiles(const Program& program, std::vector<std::string>& list) {
@@ -116,6 +137,12 @@ void Server::RejectHeader(std::string_view problem) {
 }
 
 bool Server::Handle(std::string_view body) {
+  bool goOn = Receive(body);
+  CompileQueued();
+  return goOn && out_.good();
+}
+
+bool Server::Receive(std::string_view body) {
   if (NestedTooDeeply(body)) {
     RespondError(nullptr, INVALID_REQUEST, "message nested too deeply");
   } else {
@@ -146,6 +173,8 @@ void Server::HandleMessage(const json& message) {
   if (!problem.empty())
     return RespondError(hasId && IsValidId(*id) ? *id : json(nullptr), INVALID_REQUEST, problem);
   const std::string& method = message.at("method").get_ref<const std::string&>();
+  // Changes that came in a row are compiled once, before anything else is handled.
+  if (method != "textDocument/didChange") CompileQueued();
   json params = message.value("params", json(nullptr));
   if (hasId) HandleRequest(*id, method, params);
   else HandleNotification(method, params);
@@ -257,8 +286,8 @@ void Server::DidOpen(const json& params) {
   Refresh(uri, true);
 }
 
-// The changes are applied in order to a copy; a change that cannot be applied leaves
-// the document as it was.
+// The changes are applied in order, in place; a change that cannot be applied takes
+// back those before it, so that the document stays as it was.
 void Server::DidChange(const json& params) {
   const json& identifier = RequireObject(params, "textDocument");
   const std::string& uri = RequireString(identifier, "uri");
@@ -266,16 +295,16 @@ void Server::DidChange(const json& params) {
   const json& changes = RequireArray(params, "contentChanges");
   Document* document = documents_.Find(uri);
   if (document == nullptr) throw ProtocolError{INVALID_PARAMS, "the document is not open: " + uri};
-  std::string text = document->text;
-  for (const json& change : changes) {
-    std::string replacement = StoredText(RequireString(change, "text"));
-    if (!change.contains("range")) text = std::move(replacement);
-    else if (!ReplaceRange(text, RequireRange(change, "range"), replacement))
-      throw ProtocolError{INVALID_PARAMS, "a change's range ends before it starts"};
+  std::vector<TakenBack> undo;
+  try {
+    for (const json& change : changes) ApplyChange(*document, change, changes.size() > 1 ? &undo : nullptr);
+  } catch (...) {
+    for (auto step = undo.rbegin(); step != undo.rend(); ++step)
+      document->lines.ReplaceOffsets(document->text, step->start, step->start + step->length, step->removed);
+    throw;
   }
-  document->text = std::move(text);
   document->version = version;
-  Refresh(uri, true);
+  QueueCompile(uri);
 }
 
 // Include files on disk may have changed: every program is compiled again.
@@ -295,6 +324,15 @@ void Server::DidClose(const json& params) {
 }
 
 // ---- programs and diagnostics
+
+void Server::QueueCompile(const std::string& uri) { AddOnce(queued_, uri); }
+
+void Server::CompileQueued() {
+  std::vector<std::string> queued = std::move(queued_);
+  queued_.clear();
+  for (const std::string& uri : queued)
+    if (documents_.Find(uri) != nullptr) Refresh(uri, true);
+}
 
 const Program* Server::ProgramOf(const std::string& uri) const {
   auto own = programs_.find(uri);
@@ -407,10 +445,15 @@ int RunServer(std::istream& in, std::ostream& out, Analyzer& analyzer) {
   Server server(out, analyzer);
   std::string body, problem;
   while (out.good()) {
+    // Changes wait while more input is ready: a burst of them is compiled once.
+    if (!reader.MoreReady()) server.CompileQueued();
     Framing framing = reader.Next(body, problem);
-    if (framing == Framing::END) break;
+    if (framing == Framing::END) {
+      server.CompileQueued();
+      break;
+    }
     if (framing == Framing::BAD_HEADER) server.RejectHeader(problem);
-    else if (!server.Handle(body)) break;
+    else if (!server.Receive(body)) break;
   }
   return server.ExitStatus();
 }

@@ -28,8 +28,13 @@ class Server {
  public:
   Server(std::ostream& out, Analyzer& analyzer) : out_(out), analyzer_(analyzer) {}
 
-  // One message body; false once the server is to stop (exit, or output lost).
+  // One message body, and the changes it made compiled; false once the server is to
+  // stop (exit, or output lost).
   bool Handle(std::string_view body);
+  // The same, with the compilation of changed documents left queued until the next
+  // message that is no change, or CompileQueued.
+  bool Receive(std::string_view body);
+  void CompileQueued();
   // A header that could not be used: answered, and the server goes on.
   void RejectHeader(std::string_view problem);
   int ExitStatus() const { return shutdown_ ? 0 : 1; }
@@ -43,6 +48,7 @@ class Server {
   DocumentStore documents_;
   std::map<std::string, Program> programs_;  // by main document
   std::set<std::string> withDiagnostics_;    // URIs last published with diagnostics
+  std::vector<std::string> queued_;          // changed documents not yet compiled
 
   void Send(const json& message);
   void Respond(const json& id, json result);
@@ -69,6 +75,7 @@ class Server {
   void DidClose(const json& params);
 
   // Documents and programs.
+  void QueueCompile(const std::string& uri);
   const Program* ProgramOf(const std::string& uri) const;
   void Recompile(const std::vector<std::string>& mains, std::vector<std::string>& touched);
   void Settle(std::vector<std::string>& touched);

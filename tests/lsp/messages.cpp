@@ -36,6 +36,11 @@ json Notification(const std::string& method, json params) {
   return message;
 }
 
+json WithNullParams(json message) {
+  message["params"] = nullptr;
+  return message;
+}
+
 json Initialize(const json& id) {
   return Request(id, "initialize",
                  {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", json::object()}});

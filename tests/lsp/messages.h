@@ -13,6 +13,9 @@ std::string Uri(const std::string& name);
 json Request(const json& id, const std::string& method, json params);
 json Notification(const std::string& method, json params);
 
+// The message with "params": null, as some clients send it for no parameters.
+json WithNullParams(json message);
+
 json Initialize(const json& id = 0);
 json Initialized();
 json Shutdown(const json& id);
