@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "lsp/text_document.h"
+
 namespace lsp {
 
 namespace {
@@ -25,6 +27,41 @@ class ProgramReader : public SourceReader {
   std::string dir_;
   std::deque<SourceText>& files_;
 };
+
+// Every range of the result cut to the lines of its file: a mark never takes in a line
+// end (the compiler's extent of a token before a CR LF can).
+class LineClamp {
+ public:
+  explicit LineClamp(const std::deque<SourceText>& files) : files_(files) {
+    for (const SourceText& file : files) lines_.emplace_back(file.text);
+  }
+  void operator()(SourceLocation& where) const {
+    if (where.file >= files_.size()) return;
+    Cut(where.file, where.range);
+  }
+  void Cut(uint32_t file, TextRange& range) const {
+    const std::string& text = files_[file].text;
+    range.start = lines_[file].Clamped(text, range.start);
+    range.end = lines_[file].Clamped(text, range.end);
+  }
+
+ private:
+  const std::deque<SourceText>& files_;
+  std::vector<LineStarts> lines_;
+};
+
+void ClampToLines(Program& program) {
+  LineClamp clamp(program.files);
+  AnalysisResult& result = program.result;
+  for (Diagnostic& found : result.diagnostics) clamp(found.where);
+  for (Reference& use : result.references) clamp(use.location);
+  for (Declaration& name : result.declarations) {
+    clamp(name.location);
+    if (name.body) clamp(*name.body);
+    const SourceLocation& defining = name.body ? *name.body : name.location;
+    if (defining.file < program.files.size()) clamp.Cut(defining.file, name.extent);
+  }
+}
 
 }  // namespace
 
@@ -57,6 +94,7 @@ Program CompileProgram(const Document& main, const DocumentStore& store, Analyze
     program.result.diagnostics.push_back(
         {{}, Severity::FATAL, 0, std::string("analysis failed: ") + failure.what()});
   }
+  ClampToLines(program);
   return program;
 }
 

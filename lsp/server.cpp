@@ -419,20 +419,18 @@ void Server::Publish(const std::vector<std::string>& uris, const std::vector<std
   }
 }
 
-// The diagnostics of every program in that file; those of a second program that reads
-// the file too are added when the first had not given them. One the analysis placed in
-// no file it read goes to the main document.
+// The diagnostics of every program in that file, each one once (a second program that
+// reads the file, or the compiler reporting the same error twice at one place, adds
+// nothing). One the analysis placed in no file it read goes to the main document.
 json Server::DiagnosticsFor(const std::string& uri) const {
   json diagnostics = json::array();
+  std::set<std::string> seen;
   for (const auto& [main, program] : programs_) {
-    size_t before = diagnostics.size();
     for (const Diagnostic& found : program.result.diagnostics) {
       const SourceText* file = program.FileOf(found.where.file);
       if ((file != nullptr ? file->uri : main) != uri) continue;
       json diagnostic = DiagnosticJson(found);
-      auto earlier = diagnostics.begin() + static_cast<std::ptrdiff_t>(before);
-      if (std::find(diagnostics.begin(), earlier, diagnostic) == earlier)
-        diagnostics.push_back(std::move(diagnostic));
+      if (seen.insert(diagnostic.dump()).second) diagnostics.push_back(std::move(diagnostic));
     }
   }
   return diagnostics;

@@ -85,6 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{.name = "AnErrorInTheMainFile",
                      .steps = Started({Send(Open("A.MRV", MISSING_SEMICOLON))}),
                      .expected = StartedAnswers({Published("A.MRV", {AT_Y}, 1)})},
+        // On CR LF lines a mark never takes in the CR: a one-letter word, an include name.
+        SequenceCase{.name = "AMarkOnACrLfLineEndsAtTheLineEnd",
+                     .steps = Started({Send(Open("A.MRV", "begin\r\n  a\r\nend\r\n"))}),
+                     .expected = StartedAnswers({Published(
+                         "A.MRV", {DiagnosticError(Range(1, 2, 1, 3), 20, "ILLEGAL START OF A STATEMENT")}, 1)})},
+        SequenceCase{.name = "AnIncludeNameOnACrLfLineEndsAtTheLineEnd",
+                     .steps = Started({Send(Open("A.MRV", "include nolib\r\n;begin end\r\n"))}),
+                     .expected = StartedAnswers({Published(
+                         "A.MRV", {DiagnosticError(Range(0, 0, 0, 13), 70, "BAD FILE SPEC")}, 1)})},
         SequenceCase{.name = "AFixClearsTheDiagnostics",
                      .steps = Started({Send(Open("A.MRV", MISSING_SEMICOLON)), Send(ChangeAll("A.MRV", 2, FIXED))}),
                      .expected = StartedAnswers({Published("A.MRV", {AT_Y}, 1), Published("A.MRV", json::array(), 2)})},
