@@ -39,6 +39,8 @@
 //   with the mark given to ReleaseNames, at the end of the procedure's closing ";"; READ
 //   when reading switches to a file: into an include file (at 0,0 of that file) and back
 //   to the including file (at the end of the include statement's ";").
+// - Inclusions: one for each include file read, when reading switches to it, with the
+//   statement from the first letter of "include" to just past its ";".
 #pragma once
 
 #include <cstdint>
@@ -146,8 +148,16 @@ struct ScopeEvent {
   uint16_t slot = 0;     // DECLARE: the slot entered; RELEASE: the mark
 };
 
+// An include file read: its file number, and the include statement that read it, in
+// the including file (from "include" to just past its ";").
+struct Inclusion {
+  uint32_t file = 0;
+  SourceLocation statement;
+};
+
 struct AnalysisResult {
   std::vector<Diagnostic> diagnostics;
+  std::vector<Inclusion> inclusions;
   std::vector<Declaration> declarations;
   std::vector<Reference> references;
   std::vector<ScopeEvent> events;

@@ -205,6 +205,10 @@ void Switched(uint16_t depth) {
     run.resumeAt[depth] = {semicolon.line, semicolon.column + 1};
     run.slotFile[depth] = run.askedText != nullptr ? run.askedText->file : 0;
     run.asked = false;  // the same name included again is read again
+    // The scanner's token is still the word "include", in the including file.
+    const SourcePlace& include = Positions.tokenStart;
+    run.result.inclusions.push_back(
+        {run.slotFile[depth], {FileOf(include.source), {PositionOf(include), run.resumeAt[depth]}}});
     run.result.events.push_back({ScopeEventType::READ, run.slotFile[depth], {0, 0}, -1, 0});
   } else if (depth < run.depth) {
     run.result.events.push_back(

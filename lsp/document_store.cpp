@@ -161,12 +161,30 @@ const Document* DocumentStore::OpenBufferAt(const std::string& path) const {
   return nullptr;
 }
 
+std::string DocumentStore::IncludePath(const std::string& dir, std::string_view name) {
+  std::string host = HostName(name);
+  if (host.empty()) return "";
+  fs::path wanted = fs::path(host).is_absolute() ? fs::path(host) : fs::path(dir) / host;
+  return wanted.lexically_normal();
+}
+
+bool SameIncludePath(const std::string& a, const std::string& b) {
+  fs::path first(a), second(b);
+  return first.parent_path() == second.parent_path() &&
+         SameIgnoringCase(first.filename().string(), second.filename().string());
+}
+
+std::string ShownName(const std::string& uri) {
+  std::optional<std::string> path = UriToPath(uri);
+  if (path) return fs::path(*path).filename();
+  return uri.substr(uri.rfind('/') + 1);
+}
+
 std::optional<FoundFile> DocumentStore::FindInclude(const std::string& dir,
                                                     std::string_view name) const {
-  std::string host = HostName(name);
-  if (host.empty()) return std::nullopt;
-  fs::path wanted = fs::path(host).is_absolute() ? fs::path(host) : fs::path(dir) / host;
-  wanted = wanted.lexically_normal();
+  std::string wantedPath = IncludePath(dir, name);
+  if (wantedPath.empty()) return std::nullopt;
+  fs::path wanted(wantedPath);
   std::string part = wanted.filename();
   std::string parent = wanted.parent_path();
   std::vector<std::string> candidates = DirectoryEntries(parent);

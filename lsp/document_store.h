@@ -43,6 +43,9 @@ class DocumentStore {
   // The file that an include name designates for a main document in directory dir:
   // its open buffer, else its text on disk; nothing when it cannot be opened.
   std::optional<FoundFile> FindInclude(const std::string& dir, std::string_view name) const;
+  // The path an include name stands for beside dir, as FindInclude looks for it before
+  // it matches the case of the last part; "" for a name that is no host name.
+  static std::string IncludePath(const std::string& dir, std::string_view name);
 
  private:
   std::map<std::string, Document> documents_;
@@ -52,5 +55,12 @@ class DocumentStore {
 // The directory against which a document's include names are read: its own directory,
 // or the working directory for a document that is no file.
 std::string IncludeDirectory(const Document& document);
+
+// Whether two paths name the same file by the include rule: the same directory, and
+// last parts equal ignoring ASCII case.
+bool SameIncludePath(const std::string& a, const std::string& b);
+
+// The last part of a document's path ("defs.mrv"), or of its URI when it is no file.
+std::string ShownName(const std::string& uri);
 
 }  // namespace lsp

@@ -12,12 +12,16 @@ namespace {
 
 class ProgramReader : public SourceReader {
  public:
-  ProgramReader(const DocumentStore& store, std::string dir, std::deque<SourceText>& files)
-      : store_(store), dir_(std::move(dir)), files_(files) {}
+  ProgramReader(const DocumentStore& store, std::string dir, Program& program)
+      : store_(store), dir_(std::move(dir)), files_(program.files), missing_(program.missing) {}
 
   const SourceText* ReadInclude(std::string_view name) override {
     std::optional<FoundFile> found = store_.FindInclude(dir_, name);
-    if (!found) return nullptr;
+    if (!found) {
+      std::string path = DocumentStore::IncludePath(dir_, name);
+      if (!path.empty()) missing_.push_back(std::move(path));
+      return nullptr;
+    }
     auto number = static_cast<uint32_t>(files_.size());
     return &files_.emplace_back(SourceText{number, std::move(found->uri), std::move(found->text)});
   }
@@ -26,6 +30,7 @@ class ProgramReader : public SourceReader {
   const DocumentStore& store_;
   std::string dir_;
   std::deque<SourceText>& files_;
+  std::vector<std::string>& missing_;
 };
 
 // Every range of the result cut to the lines of its file: a mark never takes in a line
@@ -54,6 +59,7 @@ void ClampToLines(Program& program) {
   LineClamp clamp(program.files);
   AnalysisResult& result = program.result;
   for (Diagnostic& found : result.diagnostics) clamp(found.where);
+  for (Inclusion& inclusion : result.inclusions) clamp(inclusion.statement);
   for (Reference& use : result.references) clamp(use.location);
   for (Declaration& name : result.declarations) {
     clamp(name.location);
@@ -66,6 +72,12 @@ void ClampToLines(Program& program) {
 }  // namespace
 
 bool Program::Reads(const std::string& uri) const { return LastFileOf(uri) >= 0; }
+
+bool Program::Misses(const std::string& path) const {
+  for (const std::string& name : missing)
+    if (SameIncludePath(name, path)) return true;
+  return false;
+}
 
 std::vector<bool> Program::FilesOf(const std::string& uri) const {
   std::vector<bool> of(files.size());
@@ -86,7 +98,7 @@ const SourceText* Program::FileOf(uint32_t file) const {
 Program CompileProgram(const Document& main, const DocumentStore& store, Analyzer& analyzer) {
   Program program;
   program.files.push_back(SourceText{0, main.uri, main.text});
-  ProgramReader reader(store, IncludeDirectory(main), program.files);
+  ProgramReader reader(store, IncludeDirectory(main), program);
   try {
     program.result = analyzer.Analyze(program.files.front(), reader);
   } catch (const std::exception& failure) {

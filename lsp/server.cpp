@@ -82,6 +82,32 @@ json DiagnosticJson(const Diagnostic& found) {
   return diagnostic;
 }
 
+// An include file's diagnostic shown on the include statement that read it (directly,
+// or through the include files between): where it is, with the place itself as related
+// information.
+json IncludedDiagnosticJson(const Diagnostic& found, const std::string& fileUri, TextRange statement) {
+  json diagnostic = DiagnosticJson(found);
+  std::string where = ShownName(fileUri) + ":" + std::to_string(found.where.range.start.line + 1) + ":" +
+                      std::to_string(found.where.range.start.column + 1);
+  const char* kind = found.severity == Severity::WARNING ? "warning" : "error";
+  diagnostic["range"] = ToJson(statement);
+  diagnostic["message"] = std::string(kind) + " in included file " + Utf8Text(where) + ": " +
+                          diagnostic["message"].get<std::string>();
+  diagnostic["relatedInformation"] = {
+      {{"location", LocationJson(fileUri, found.where.range)}, {"message", Utf8Text(found.message)}}};
+  return diagnostic;
+}
+
+// By file number: the inclusion that read it, or -1 (the main document).
+std::vector<int> Includers(const Program& program) {
+  std::vector<int> includers(program.files.size(), -1);
+  const auto& inclusions = program.result.inclusions;
+  for (size_t i = 0; i < inclusions.size(); ++i)
+    if (inclusions[i].file < includers.size() && inclusions[i].statement.file != inclusions[i].file)
+      includers[inclusions[i].file] = static_cast<int>(i);
+  return includers;
+}
+
 void AddOnce(std::vector<std::string>& list, const std::string& uri) {
   if (std::find(list.begin(), list.end(), uri) == list.end()) list.push_back(uri);
 }
@@ -220,6 +246,8 @@ void Server::HandleNotification(const std::string& method, const json& params) {
       {"textDocument/didChange", &Server::DidChange},
       {"textDocument/didSave", &Server::DidSave},
       {"textDocument/didClose", &Server::DidClose},
+      {"workspace/didChangeWatchedFiles", &Server::DidChangeWatchedFiles},
+      {"initialized", &Server::Initialized},
   };
   auto handler = NOTIFICATIONS.find(method);
   if (handler == NOTIFICATIONS.end()) return;
@@ -238,8 +266,28 @@ json Server::Initialize(const json& params) {
   if (initialized_) throw ProtocolError{INVALID_REQUEST, "the server is initialized already"};
   if (!params.is_object()) throw ProtocolError{INVALID_PARAMS, "initialize needs its parameters"};
   initialized_ = true;
+  const json* watching = &params;
+  for (const char* key : {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"}) {
+    auto found = watching->is_object() ? watching->find(key) : watching->end();
+    watching = found != watching->end() ? &*found : nullptr;
+    if (watching == nullptr) break;
+  }
+  watchFiles_ = watching != nullptr && *watching == true;
   return {{"capabilities", Capabilities()},
           {"serverInfo", {{"name", "mervo-lsp"}, {"version", ToolChainVersion()}}}};
+}
+
+// A client that can watch files for the server is asked to watch the MERVO files.
+void Server::Initialized(const json&) {
+  if (!watchFiles_) return;
+  json watcher = {{"globPattern", "**/*.[Mm][Rr][Vv]"}};
+  json registration = {{"id", "mervo-files"},
+                       {"method", "workspace/didChangeWatchedFiles"},
+                       {"registerOptions", {{"watchers", {watcher}}}}};
+  Send({{"jsonrpc", "2.0"},
+        {"id", "register-watchers"},
+        {"method", "client/registerCapability"},
+        {"params", {{"registrations", {registration}}}}});
 }
 
 json Server::Shutdown(const json&) {
@@ -317,6 +365,17 @@ void Server::DidSave(const json& params) {
   Publish(touched, {});
 }
 
+// Files changed on disk by other hands: the programs that read them or missed them are
+// compiled again.
+void Server::DidChangeWatchedFiles(const json& params) {
+  std::vector<std::string> mains, touched;
+  for (const json& change : RequireArray(params, "changes"))
+    for (const std::string& main : ProgramsReading(RequireString(change, "uri"))) AddOnce(mains, main);
+  Recompile(mains, touched);
+  Settle(touched);
+  Publish(touched, {});
+}
+
 void Server::DidClose(const json& params) {
   const std::string& uri = RequireDocumentUri(params);
   documents_.Close(uri);
@@ -385,12 +444,19 @@ void Server::DemoteIncluded(std::vector<std::string>& touched) {
   }
 }
 
+// The main documents whose programs read the file, or looked for it and did not find it.
+std::vector<std::string> Server::ProgramsReading(const std::string& uri) const {
+  std::optional<std::string> path = UriToPath(uri);
+  std::vector<std::string> mains;
+  for (const auto& [main, program] : programs_)
+    if (program.Reads(uri) || (path && program.Misses(*path))) mains.push_back(main);
+  return mains;
+}
+
 // After a change of the document: the programs that read it are compiled again, or the
 // document itself when it is a main document.
 void Server::Refresh(const std::string& uri, bool changed) {
-  std::vector<std::string> mains;
-  for (const auto& [main, program] : programs_)
-    if (program.Reads(uri)) mains.push_back(main);
+  std::vector<std::string> mains = ProgramsReading(uri);
   if (documents_.Find(uri) != nullptr && ProgramOf(uri) == nullptr) mains.push_back(uri);
   std::vector<std::string> touched;
   Recompile(mains, touched);
@@ -425,12 +491,24 @@ void Server::Publish(const std::vector<std::string>& uris, const std::vector<std
 json Server::DiagnosticsFor(const std::string& uri) const {
   json diagnostics = json::array();
   std::set<std::string> seen;
+  auto add = [&](json diagnostic) {
+    if (seen.insert(diagnostic.dump()).second) diagnostics.push_back(std::move(diagnostic));
+  };
   for (const auto& [main, program] : programs_) {
+    std::vector<int> includers = Includers(program);
     for (const Diagnostic& found : program.result.diagnostics) {
       const SourceText* file = program.FileOf(found.where.file);
-      if ((file != nullptr ? file->uri : main) != uri) continue;
-      json diagnostic = DiagnosticJson(found);
-      if (seen.insert(diagnostic.dump()).second) diagnostics.push_back(std::move(diagnostic));
+      if ((file != nullptr ? file->uri : main) == uri) add(DiagnosticJson(found));
+      if (file == nullptr) continue;
+      // Up the chain of include statements; a cycle cannot be, but is never followed far.
+      uint32_t at = found.where.file;
+      for (size_t step = 0; step < includers.size() && includers[at] >= 0; ++step) {
+        const Inclusion& inclusion = program.result.inclusions[static_cast<size_t>(includers[at])];
+        const SourceText* including = program.FileOf(inclusion.statement.file);
+        if (including == nullptr) break;
+        if (including->uri == uri) add(IncludedDiagnosticJson(found, file->uri, inclusion.statement.range));
+        at = inclusion.statement.file;
+      }
     }
   }
   return diagnostics;

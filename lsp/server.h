@@ -45,6 +45,7 @@ class Server {
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_ = false;
+  bool watchFiles_ = false;  // the client watches files when asked
   DocumentStore documents_;
   std::map<std::string, Program> programs_;  // by main document
   std::set<std::string> withDiagnostics_;    // URIs last published with diagnostics
@@ -73,10 +74,13 @@ class Server {
   void DidChange(const json& params);
   void DidSave(const json& params);
   void DidClose(const json& params);
+  void DidChangeWatchedFiles(const json& params);
+  void Initialized(const json& params);
 
   // Documents and programs.
   void QueueCompile(const std::string& uri);
   const Program* ProgramOf(const std::string& uri) const;
+  std::vector<std::string> ProgramsReading(const std::string& uri) const;
   void Recompile(const std::vector<std::string>& mains, std::vector<std::string>& touched);
   void Settle(std::vector<std::string>& touched);
   void DemoteIncluded(std::vector<std::string>& touched);

@@ -20,7 +20,10 @@ const std::string MAIN = "include LIB;\nbegin X:= W end\n";  // X 6-7, W 10-11
 const std::string LIB = "include DEEP;\nint W;\n";             // W 4-5 on line 1
 const std::string DEEP = "int X Y Z;\ndefine A B;\n";          // X 4-5; B 9-10 on line 1
 const std::string DEEP_FIXED = "int X Y Z;\ndefine A, B;\n";
-const json AT_B = DiagnosticError(Range(1, 9, 1, 10), 24, "\",\" EXPECTED BUT NOT FOUND");
+const std::string EXPECTED_24 = "\",\" EXPECTED BUT NOT FOUND";
+const json AT_B = DiagnosticError(Range(1, 9, 1, 10), 24, EXPECTED_24);
+const json IN_LIB = IncludedError(Range(0, 0, 0, 13), 24, "DEEP.MRV:2:10", EXPECTED_24, "DEEP.MRV", Range(1, 9, 1, 10));
+const json IN_MAIN = IncludedError(Range(0, 0, 0, 12), 24, "DEEP.MRV:2:10", EXPECTED_24, "DEEP.MRV", Range(1, 9, 1, 10));
 
 // Inner, declared in Outer, uses Outer's argument; Inner has no frame of its own.
 const std::string NESTED =
@@ -107,14 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
                      .expected = StartedAnswers(
                          {Published("A.MRV", json::array(), 1),
                           Published("A.MRV", {DiagnosticError(Range(3, 2, 3, 4), 10, "UNDECLARED NAME")}, 2)})},
+        // The error shows in DEEP, and on the include statements that lead to it: LIB's
+        // (0,0)-(0,13) and MAIN's (0,0)-(0,12), until the fix clears all three.
         SequenceCase{.name = "AnErrorTwoIncludeLevelsDeepUntilItIsFixed",
                      .disk = {{"LIB.MRV", LIB}, {"DEEP.MRV", DEEP}},
                      .steps = Started({Send(Open("MAIN.MRV", MAIN)), Send(Open("DEEP.MRV", DEEP)),
                                        Send(ChangeAll("DEEP.MRV", 2, DEEP_FIXED))}),
                      .expected = StartedAnswers(
-                         {Published("MAIN.MRV", json::array(), 1), Published("DEEP.MRV", {AT_B}),
-                          Published("MAIN.MRV", json::array(), 1), Published("DEEP.MRV", {AT_B}, 1),
-                          Published("MAIN.MRV", json::array(), 1), Published("DEEP.MRV", json::array(), 2)})},
+                         {Published("MAIN.MRV", {IN_MAIN}, 1), Published("LIB.MRV", {IN_LIB}),
+                          Published("DEEP.MRV", {AT_B}), Published("MAIN.MRV", {IN_MAIN}, 1),
+                          Published("DEEP.MRV", {AT_B}, 1), Published("LIB.MRV", {IN_LIB}),
+                          Published("MAIN.MRV", json::array(), 1), Published("DEEP.MRV", json::array(), 2),
+                          Published("LIB.MRV", json::array())})},
+        // The include file is not open: its error is seen in the file that includes it,
+        // under the name it has on disk.
+        SequenceCase{.name = "AnErrorInAnIncludeFileThatIsNotOpen",
+                     .disk = {{"defs.mrv", "define A B;\n"}},
+                     .steps = Started({Send(Open("MAIN.MRV", "include defs;\nbegin end\n"))}),
+                     .expected = StartedAnswers(
+                         {Published("MAIN.MRV",
+                                    {IncludedError(Range(0, 0, 0, 13), 24, "defs.mrv:1:10", EXPECTED_24, "defs.mrv",
+                                                   Range(0, 9, 0, 10))},
+                                    1),
+                          Published("defs.mrv", {DiagnosticError(Range(0, 9, 0, 10), 24, EXPECTED_24)})})},
         SequenceCase{.name = "AMissingIncludeFileIsError70",
                      .steps = Started({Send(Open("MAIN.MRV", MAIN))}),
                      .expected = StartedAnswers({Published(
@@ -132,6 +150,37 @@ INSTANTIATE_TEST_SUITE_P(
                           {{"range", Range(0, 7, 0, 7)}, {"severity", 1}, {"code", "fatal"},
                            {"source", "mervo"}, {"message", "I/O ERROR"}}},
                          1)})}),
+    CaseName);
+
+// An include file that could not be read is looked for again when it comes into being:
+// opened in the editor, or created on disk as the client tells.
+class MissingIncludes : public testing::TestWithParam<SequenceCase> {};
+TEST_P(MissingIncludes, AreReadOnceTheyExist) { RunWithTheCompiler(GetParam()); }
+
+const json MAIN_WITHOUT_LIB = Published(
+    "MAIN.MRV", {DiagnosticError(Range(0, 0, 0, 11), 70, "BAD FILE SPEC"),
+                 DiagnosticError(Range(1, 6, 1, 7), 10, "UNDECLARED NAME")}, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    CompilerAnalysis, MissingIncludes,
+    testing::Values(
+        SequenceCase{.name = "OpenedInTheEditor",
+                     .steps = Started({Send(Open("MAIN.MRV", MAIN)), Send(Open("lib.mrv", "int X, W;\n"))}),
+                     .expected = StartedAnswers({MAIN_WITHOUT_LIB, Published("MAIN.MRV", json::array(), 1),
+                                                 Published("lib.mrv", json::array(), 1)})},
+        SequenceCase{.name = "CreatedOnDiskAsTheClientTells",
+                     .steps = Started({Send(Open("MAIN.MRV", MAIN)), WriteFiles({{"LIB.MRV", "int X, W;\n"}}),
+                                       Send(Notification("workspace/didChangeWatchedFiles",
+                                                         {{"changes", {{{"uri", Uri("LIB.MRV")}, {"type", 1}}}}}))}),
+                     .expected = StartedAnswers({MAIN_WITHOUT_LIB, Published("MAIN.MRV", json::array(), 1)})},
+        SequenceCase{.name = "ChangedOnDiskAsTheClientTells",
+                     .disk = {{"LIB.MRV", "int X, W;\n"}},
+                     .steps = Started({Send(Open("MAIN.MRV", MAIN)), WriteFiles({{"LIB.MRV", "int W;\n"}}),
+                                       Send(Notification("workspace/didChangeWatchedFiles",
+                                                         {{"changes", {{{"uri", Uri("LIB.MRV")}, {"type", 2}}}}}))}),
+                     .expected = StartedAnswers(
+                         {Published("MAIN.MRV", json::array(), 1),
+                          Published("MAIN.MRV", {DiagnosticError(Range(1, 6, 1, 7), 10, "UNDECLARED NAME")}, 1)})}),
     CaseName);
 
 class CompilerOutline : public testing::TestWithParam<SequenceCase> {};

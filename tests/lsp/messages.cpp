@@ -131,6 +131,14 @@ json DiagnosticError(json range, int number, const std::string& message) {
           {"message", message}};
 }
 
+json IncludedError(json range, int number, const std::string& where, const std::string& message,
+                   const std::string& file, json place) {
+  json diagnostic = DiagnosticError(std::move(range), number, "error in included file " + where + ": " + message);
+  diagnostic["relatedInformation"] = {{{"location", {{"uri", Uri(file)}, {"range", std::move(place)}}},
+                                       {"message", message}}};
+  return diagnostic;
+}
+
 json LogWarning() { return Notification("window/logMessage", {{"type", 2}, {"message", "<any>"}}); }
 
 json HoverText(const std::string& text, json range) {
