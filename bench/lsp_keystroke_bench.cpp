@@ -1,4 +1,4 @@
-// A keystroke in a generated 2,000-line program, answered by the language server with
+// A keystroke in a generated program of 2,000 or 20,000 lines, answered by the language server with
 // the compiler's analysis: the incremental change applied, the program with its
 // include files (read from disk beside it) compiled again, and the diagnostics
 // published. Built into lsp_bench: cmake --build build --target lsp_bench.
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int LINES = 2000;
 
 std::string Notification(const std::string& method, const std::string& params) {
   return R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + params + "}";
@@ -34,11 +33,11 @@ std::string JsonString(const std::string& text) {
   return escaped + "\"";
 }
 
-// A generated program of about LINES lines, written into a fresh directory.
-GeneratedProgram ProgramOfLines(int faults, const std::string& dir) {
+// A generated program of about that many lines, written into a fresh directory.
+GeneratedProgram ProgramOfLines(int lines, int faults, const std::string& dir) {
   size_t bytes = 40000;
   GeneratedProgram program = GenerateProgram(bytes, 1, faults);
-  bytes = bytes * LINES / program.Lines();
+  bytes = bytes * static_cast<size_t>(lines) / program.Lines();
   program = GenerateProgram(bytes, 1, faults);
   WriteProgram(program, dir);
   return program;
@@ -49,7 +48,8 @@ GeneratedProgram ProgramOfLines(int faults, const std::string& dir) {
 void KeystrokeWithTheCompiler(benchmark::State& state) {
   char pattern[] = "/tmp/mervo-lsp-bench-XXXXXX";
   std::string dir = mkdtemp(pattern);
-  GeneratedProgram program = ProgramOfLines(static_cast<int>(state.range(0)), dir);
+  GeneratedProgram program =
+      ProgramOfLines(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)), dir);
   std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
   std::ostringstream out;
   lsp::Server server(out, *analyzer);
@@ -86,6 +86,12 @@ void KeystrokeWithTheCompiler(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(program.files.size());
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(KeystrokeWithTheCompiler)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
+// Arguments: the faults planted, the lines. Goals: at most 2 ms on 2,000 lines and 8 ms
+// on 20,000.
+BENCHMARK(KeystrokeWithTheCompiler)
+    ->Args({0, 2000})
+    ->Args({20, 2000})
+    ->Args({0, 20000})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -187,7 +187,7 @@ std::optional<FoundFile> DocumentStore::FindInclude(const std::string& dir,
   fs::path wanted(wantedPath);
   std::string part = wanted.filename();
   std::string parent = wanted.parent_path();
-  std::vector<std::string> candidates = DirectoryEntries(parent);
+  std::vector<std::string> candidates = EntriesOf(parent);
   for (const auto& [uri, document] : documents_)
     if (document.path && fs::path(*document.path).parent_path() == parent)
       candidates.push_back(fs::path(*document.path).filename());
@@ -195,9 +195,26 @@ std::optional<FoundFile> DocumentStore::FindInclude(const std::string& dir,
   if (!match) return std::nullopt;
   std::string path = (fs::path(parent) / *match).string();
   if (const Document* buffer = OpenBufferAt(path)) return FoundFile{buffer->uri, buffer->text};
-  std::optional<std::string> text = ReadRegularFile(path);
+  const std::optional<std::string>& text = TextOf(path);
   if (!text) return std::nullopt;
-  return FoundFile{PathToUri(path), std::move(*text)};
+  return FoundFile{PathToUri(path), *text};
+}
+
+void DocumentStore::ForgetDisk() {
+  directories_.clear();
+  files_.clear();
+}
+
+const std::vector<std::string>& DocumentStore::EntriesOf(const std::string& dir) const {
+  auto found = directories_.find(dir);
+  if (found == directories_.end()) found = directories_.emplace(dir, DirectoryEntries(dir)).first;
+  return found->second;
+}
+
+const std::optional<std::string>& DocumentStore::TextOf(const std::string& path) const {
+  auto found = files_.find(path);
+  if (found == files_.end()) found = files_.emplace(path, ReadRegularFile(path)).first;
+  return found->second;
 }
 
 std::string IncludeDirectory(const Document& document) {

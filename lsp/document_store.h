@@ -41,15 +41,24 @@ class DocumentStore {
   const std::map<std::string, Document>& All() const { return documents_; }
 
   // The file that an include name designates for a main document in directory dir:
-  // its open buffer, else its text on disk; nothing when it cannot be opened.
+  // its open buffer, else its text on disk; nothing when it cannot be opened. What the
+  // disk held is kept until ForgetDisk, so that a keystroke reads no directory or file.
   std::optional<FoundFile> FindInclude(const std::string& dir, std::string_view name) const;
   // The path an include name stands for beside dir, as FindInclude looks for it before
   // it matches the case of the last part; "" for a name that is no host name.
   static std::string IncludePath(const std::string& dir, std::string_view name);
+  // The disk is read afresh from now on (a save, a file changed by other hands).
+  void ForgetDisk();
 
  private:
   std::map<std::string, Document> documents_;
+  // The disk as last read: the entries of a directory, the text of a file (none: it
+  // could not be read as a source).
+  mutable std::map<std::string, std::vector<std::string>> directories_;
+  mutable std::map<std::string, std::optional<std::string>> files_;
   const Document* OpenBufferAt(const std::string& path) const;
+  const std::vector<std::string>& EntriesOf(const std::string& dir) const;
+  const std::optional<std::string>& TextOf(const std::string& path) const;
 };
 
 // The directory against which a document's include names are read: its own directory,

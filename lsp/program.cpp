@@ -3,6 +3,7 @@
 #include "lsp/program.h"
 
 #include <exception>
+#include <optional>
 
 #include "lsp/text_document.h"
 
@@ -33,40 +34,22 @@ class ProgramReader : public SourceReader {
   std::vector<std::string>& missing_;
 };
 
-// Every range of the result cut to the lines of its file: a mark never takes in a line
-// end (the compiler's extent of a token before a CR LF can).
-class LineClamp {
- public:
-  explicit LineClamp(const std::deque<SourceText>& files) : files_(files) {
-    for (const SourceText& file : files) lines_.emplace_back(file.text);
-  }
-  void operator()(SourceLocation& where) const {
-    if (where.file >= files_.size()) return;
-    Cut(where.file, where.range);
-  }
-  void Cut(uint32_t file, TextRange& range) const {
-    const std::string& text = files_[file].text;
-    range.start = lines_[file].Clamped(text, range.start);
-    range.end = lines_[file].Clamped(text, range.end);
-  }
-
- private:
-  const std::deque<SourceText>& files_;
-  std::vector<LineStarts> lines_;
-};
-
+// The marks of diagnostics cut to the lines of their file: a mark never takes in a line
+// end (the compiler's extent of a one-letter word or an include name before a CR LF
+// can). Names end where their last letter does, so their ranges need no cut. The lines
+// of a file are found when a diagnostic lies in it.
 void ClampToLines(Program& program) {
-  LineClamp clamp(program.files);
-  AnalysisResult& result = program.result;
-  for (Diagnostic& found : result.diagnostics) clamp(found.where);
-  for (Inclusion& inclusion : result.inclusions) clamp(inclusion.statement);
-  for (Reference& use : result.references) clamp(use.location);
-  for (Declaration& name : result.declarations) {
-    clamp(name.location);
-    if (name.body) clamp(*name.body);
-    const SourceLocation& defining = name.body ? *name.body : name.location;
-    if (defining.file < program.files.size()) clamp.Cut(defining.file, name.extent);
-  }
+  std::vector<std::optional<LineStarts>> lines(program.files.size());
+  auto cut = [&](SourceLocation& where) {
+    if (where.file >= program.files.size()) return;
+    const std::string& text = program.files[where.file].text;
+    std::optional<LineStarts>& starts = lines[where.file];
+    if (!starts) starts.emplace(text);
+    where.range.start = starts->Clamped(text, where.range.start);
+    where.range.end = starts->Clamped(text, where.range.end);
+  };
+  for (Diagnostic& found : program.result.diagnostics) cut(found.where);
+  for (Inclusion& inclusion : program.result.inclusions) cut(inclusion.statement);
 }
 
 }  // namespace

@@ -330,6 +330,7 @@ void Server::DidOpen(const json& params) {
   const std::string& uri = RequireString(document, "uri");
   RequireString(document, "languageId");
   int64_t version = RequireInteger(document, "version");
+  documents_.ForgetDisk();  // opening a file is a moment to look at the disk again
   documents_.Open(uri, version, StoredText(RequireString(document, "text")));
   Refresh(uri, true);
 }
@@ -358,6 +359,7 @@ void Server::DidChange(const json& params) {
 // Include files on disk may have changed: every program is compiled again.
 void Server::DidSave(const json& params) {
   RequireDocumentUri(params);
+  documents_.ForgetDisk();
   std::vector<std::string> mains, touched;
   for (const auto& [main, program] : programs_) mains.push_back(main);
   Recompile(mains, touched);
@@ -368,6 +370,7 @@ void Server::DidSave(const json& params) {
 // Files changed on disk by other hands: the programs that read them or missed them are
 // compiled again.
 void Server::DidChangeWatchedFiles(const json& params) {
+  documents_.ForgetDisk();
   std::vector<std::string> mains, touched;
   for (const json& change : RequireArray(params, "changes"))
     for (const std::string& main : ProgramsReading(RequireString(change, "uri"))) AddOnce(mains, main);
@@ -379,6 +382,7 @@ void Server::DidChangeWatchedFiles(const json& params) {
 void Server::DidClose(const json& params) {
   const std::string& uri = RequireDocumentUri(params);
   documents_.Close(uri);
+  documents_.ForgetDisk();  // the file is read from disk again, as it is now
   Refresh(uri, false);
 }
 
