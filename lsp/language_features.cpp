@@ -198,6 +198,15 @@ json DefinitionAt(const Program& program, const std::string& uri, TextPosition a
   return locations;
 }
 
+json DeclarationAt(const Program& program, const std::string& uri, TextPosition at) {
+  std::optional<NameHit> hit = NameAt(program, uri, at);
+  if (!hit) return nullptr;
+  const Declaration& name = program.result.declarations[static_cast<size_t>(hit->declaration)];
+  const SourceText* file = program.FileOf(name.location.file);
+  if (file == nullptr) return nullptr;
+  return json::array({LocationJson(file->uri, name.location.range)});
+}
+
 json CompletionAt(const Program* program, const std::string& uri, TextPosition at) {
   json items = json::array();
   if (program != nullptr) {

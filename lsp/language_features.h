@@ -17,6 +17,8 @@ namespace lsp {
 json DocumentSymbols(const Program& program, const std::string& uri);
 json HoverAt(const Program& program, const std::string& uri, TextPosition at);
 json DefinitionAt(const Program& program, const std::string& uri, TextPosition at);
+// The declaration alone: for a forward or entry procedure its stub, not its body.
+json DeclarationAt(const Program& program, const std::string& uri, TextPosition at);
 // program may be nullptr: the reserved words alone.
 json CompletionAt(const Program* program, const std::string& uri, TextPosition at);
 

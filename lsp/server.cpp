@@ -7,6 +7,7 @@
 
 #include "lsp/language_features.h"
 #include "lsp/message_stream.h"
+#include "lsp/navigation.h"
 #include "lsp/text_document.h"
 #include "runtime/tool_info.h"
 
@@ -69,7 +70,18 @@ json Capabilities() {
           {"documentSymbolProvider", true},
           {"hoverProvider", true},
           {"definitionProvider", true},
-          {"completionProvider", {{"resolveProvider", false}}}};
+          {"declarationProvider", true},
+          {"completionProvider", {{"resolveProvider", false}}},
+          {"referencesProvider", true},
+          {"documentHighlightProvider", true},
+          {"renameProvider", {{"prepareProvider", true}}},
+          {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+          {"workspaceSymbolProvider", true},
+          {"foldingRangeProvider", true},
+          {"selectionRangeProvider", true},
+          {"documentLinkProvider", {{"resolveProvider", false}}},
+          {"semanticTokensProvider", {{"legend", SemanticTokensLegend()}, {"full", true}, {"range", true}}},
+          {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}};
 }
 
 json DiagnosticJson(const Diagnostic& found) {
@@ -228,6 +240,19 @@ json Server::Dispatch(const std::string& method, const json& params) {
       {"textDocument/hover", &Server::Hover},
       {"textDocument/definition", &Server::Definition},
       {"textDocument/completion", &Server::Completion},
+      {"textDocument/declaration", &Server::Declaration},
+      {"textDocument/references", &Server::References},
+      {"textDocument/documentHighlight", &Server::DocumentHighlight},
+      {"textDocument/prepareRename", &Server::PrepareRename},
+      {"textDocument/rename", &Server::Rename},
+      {"textDocument/signatureHelp", &Server::SignatureHelp},
+      {"workspace/symbol", &Server::WorkspaceSymbol},
+      {"textDocument/foldingRange", &Server::FoldingRange},
+      {"textDocument/selectionRange", &Server::SelectionRange},
+      {"textDocument/documentLink", &Server::DocumentLink},
+      {"textDocument/semanticTokens/full", &Server::SemanticTokensFull},
+      {"textDocument/semanticTokens/range", &Server::SemanticTokensRange},
+      {"textDocument/codeAction", &Server::CodeAction},
   };
   auto handler = REQUESTS.find(method);
   if (handler == REQUESTS.end()) throw ProtocolError{METHOD_NOT_FOUND, "unknown method " + method};
@@ -321,6 +346,113 @@ json Server::Completion(const json& params) {
   const std::string& uri = RequireDocumentUri(params);
   TextPosition at = RequirePosition(params, "position");
   return CompletionAt(ProgramOf(uri), uri, at);
+}
+
+json Server::Declaration(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? DeclarationAt(*program, uri, at) : json(nullptr);
+}
+
+// ---- navigation
+
+json Server::References(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  bool withDeclaration = false;
+  if (params.contains("context")) {
+    const json& context = RequireObject(params, "context");
+    withDeclaration = context.value("includeDeclaration", false) == true;
+  }
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? ReferencesAt(*program, uri, at, withDeclaration) : json::array();
+}
+
+json Server::DocumentHighlight(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? HighlightsAt(*program, uri, at) : json::array();
+}
+
+bool Server::Holds(const std::string& uri) { return documents_.Find(uri) != nullptr; }
+
+json Server::PrepareRename(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const Program* program = ProgramOf(uri);
+  if (program == nullptr) return nullptr;
+  return PrepareRenameAt(*program, uri, at, [this](const std::string& file) { return Holds(file); });
+}
+
+json Server::Rename(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const std::string& newName = RequireString(params, "newName");
+  const Program* program = ProgramOf(uri);
+  if (program == nullptr) throw ProtocolError{INVALID_PARAMS, "the document is not open: " + uri};
+  return RenameAt(*program, uri, at, newName, [this](const std::string& file) { return Holds(file); });
+}
+
+json Server::SignatureHelp(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? SignatureHelpAt(*program, uri, at) : json(nullptr);
+}
+
+json Server::WorkspaceSymbol(const json& params) {
+  const std::string& query = RequireString(params, "query");
+  std::vector<const Program*> programs;
+  for (const auto& [main, program] : programs_) programs.push_back(&program);
+  return WorkspaceSymbols(programs, query);
+}
+
+json Server::FoldingRange(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? FoldingRanges(*program, uri) : json::array();
+}
+
+json Server::SelectionRange(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  std::vector<TextPosition> positions;
+  for (const json& position : RequireArray(params, "positions")) {
+    json holder = {{"position", position}};
+    positions.push_back(RequirePosition(holder, "position"));
+  }
+  const Program* program = ProgramOf(uri);
+  if (program == nullptr) return json::array();
+  return SelectionRanges(*program, uri, positions);
+}
+
+json Server::DocumentLink(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? DocumentLinks(*program, uri) : json::array();
+}
+
+json Server::SemanticTokensFull(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? SemanticTokens(*program, uri, nullptr) : json{{"data", json::array()}};
+}
+
+json Server::SemanticTokensRange(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextRange range = RequireRange(params, "range");
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? SemanticTokens(*program, uri, &range) : json{{"data", json::array()}};
+}
+
+json Server::CodeAction(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextRange range = RequireRange(params, "range");
+  json diagnostics = json::array();
+  if (params.contains("context")) diagnostics = RequireObject(params, "context").value("diagnostics", json::array());
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? CodeActions(*program, uri, range, diagnostics) : json::array();
 }
 
 // ---- document notifications

@@ -69,6 +69,20 @@ class Server {
   json Hover(const json& params);
   json Definition(const json& params);
   json Completion(const json& params);
+  json Declaration(const json& params);
+  json References(const json& params);
+  json DocumentHighlight(const json& params);
+  json PrepareRename(const json& params);
+  json Rename(const json& params);
+  json SignatureHelp(const json& params);
+  json WorkspaceSymbol(const json& params);
+  json FoldingRange(const json& params);
+  json SelectionRange(const json& params);
+  json DocumentLink(const json& params);
+  json SemanticTokensFull(const json& params);
+  json SemanticTokensRange(const json& params);
+  json CodeAction(const json& params);
+  bool Holds(const std::string& uri);
 
   void DidOpen(const json& params);
   void DidChange(const json& params);

@@ -129,6 +129,12 @@ size_t LineStarts::OffsetAt(std::string_view text, TextPosition at) const {
   return std::min(starts_[at.line] + at.column, end);
 }
 
+TextPosition LineStarts::PositionAt(size_t offset) const {
+  auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  auto line = static_cast<size_t>(next - starts_.begin()) - 1;
+  return {static_cast<uint32_t>(line), static_cast<uint32_t>(offset - starts_[line])};
+}
+
 TextPosition LineStarts::Clamped(std::string_view text, TextPosition at) const {
   if (at.line >= starts_.size()) return at;
   size_t length = End(text, at.line) - starts_[at.line];

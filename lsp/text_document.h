@@ -40,6 +40,8 @@ class LineStarts {
   size_t End(std::string_view text, size_t line) const;
   // As OffsetAt, for the text these are the starts of.
   size_t OffsetAt(std::string_view text, TextPosition at) const;
+  // The position of an offset (a line end's bytes count to their line).
+  TextPosition PositionAt(size_t offset) const;
   // The position with its column cut to the end of its line; a line past the last is
   // left as it is.
   TextPosition Clamped(std::string_view text, TextPosition at) const;

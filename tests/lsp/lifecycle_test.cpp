@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .expected = {InitializeResult(), Error(1, INVALID_REQUEST)}},
         SequenceCase{.name = "AnUnknownRequestIsMethodNotFound",
                      .steps = {Send(Initialize()),
-                               Send(Request(2, "textDocument/rename", AtPosition("A.MRV", 0, 0))),
+                               Send(Request(2, "textDocument/formatting", AtPosition("A.MRV", 0, 0))),
                                Send(Request(3, "$/unknown", json::object()))},
                      .expected = {InitializeResult(), Error(2, METHOD_NOT_FOUND), Error(3, METHOD_NOT_FOUND)}},
         SequenceCase{.name = "UnknownNotificationsAreIgnored",

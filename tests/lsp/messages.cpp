@@ -107,7 +107,22 @@ json InitializeResult(const json& id) {
       {"documentSymbolProvider", true},
       {"hoverProvider", true},
       {"definitionProvider", true},
-      {"completionProvider", {{"resolveProvider", false}}}};
+      {"declarationProvider", true},
+      {"completionProvider", {{"resolveProvider", false}}},
+      {"referencesProvider", true},
+      {"documentHighlightProvider", true},
+      {"renameProvider", {{"prepareProvider", true}}},
+      {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+      {"workspaceSymbolProvider", true},
+      {"foldingRangeProvider", true},
+      {"selectionRangeProvider", true},
+      {"documentLinkProvider", {{"resolveProvider", false}}},
+      {"semanticTokensProvider",
+       {{"legend", {{"tokenTypes", {"variable", "parameter", "function"}},
+                    {"tokenModifiers", {"declaration", "readonly"}}}},
+        {"full", true},
+        {"range", true}}},
+      {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}};
   return Result(id, {{"capabilities", capabilities},
                      {"serverInfo", {{"name", "mervo-lsp"}, {"version", "<any>"}}}});
 }
