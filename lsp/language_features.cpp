@@ -9,6 +9,7 @@
 
 #include "compiler/lexer/scanner.h"
 #include "lsp/name_words.h"
+#include "lsp/navigation.h"
 #include "lsp/text_document.h"
 
 namespace lsp {
@@ -181,7 +182,8 @@ json HoverAt(const Program& program, const std::string& uri, TextPosition at) {
   if (!hit) return nullptr;
   const Declaration& name = program.result.declarations[static_cast<size_t>(hit->declaration)];
   Spellings spellings(program);
-  std::string text = DescribeName(name, spellings.Of(name), spellings.OfParent(name));
+  std::string parameters = ParameterWords(ParametersOf(program, hit->declaration));
+  std::string text = DescribeName(name, spellings.Of(name), spellings.OfParent(name), parameters);
   return {{"contents", {{"kind", "plaintext"}, {"value", text}}}, {"range", ToJson(hit->range)}};
 }
 
@@ -215,8 +217,11 @@ json CompletionAt(const Program* program, const std::string& uri, TextPosition a
     if (file >= 0)
       for (int index : VisibleDeclarations(program->result, static_cast<uint32_t>(file), at)) {
         const Declaration& name = program->result.declarations[static_cast<size_t>(index)];
+        std::string detail = KindWords(name);
+        std::string parameters = ParameterWords(ParametersOf(*program, index));
+        if (!parameters.empty()) detail += " " + parameters;
         items.push_back({{"label", spellings.Of(name)}, {"kind", CompletionKindOf(name)},
-                         {"detail", KindWords(name)}, {"sortText", SortKey(items.size())}});
+                         {"detail", detail}, {"sortText", SortKey(items.size())}});
       }
   }
   for (const char* word : ::ReservedWords())

@@ -51,19 +51,6 @@ const std::string ENTRY =
     "  Ticks:= Ticks + 1;\n"  // 3: ";" 19
     "begin Tick end\n";       // 4: Tick 6-10
 
-// Runs a case with the analysis that the mervo-lsp program runs.
-void RunWithTheCompiler(const SequenceCase& c) {
-  if (!MERVO_LSP_COMPILER_ANALYSIS) GTEST_SKIP() << "built without the compiler's analysis";
-  ScratchDir dir;
-  dir.WriteAll(c.disk);
-  std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
-  ServerRun run = RunInProcess(c.steps, *analyzer, dir);
-  std::vector<json> expected;
-  for (const json& message : c.expected) expected.push_back(json::parse(WithDirectory(message.dump(), dir)));
-  ExpectMessages(run, expected);
-  EXPECT_EQ(run.status, c.status);
-}
-
 SequenceCase Asking(std::string name, const std::string& text, const json& request, json answer) {
   return {.name = std::move(name),
           .steps = Started({Send(Open("A.MRV", text)), Send(request)}),
@@ -227,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         Hovering("AProcedureMadeFrameless", NESTED, 4, 3,
                  "Inner: procedure without a frame\nlevel 2 (in Outer), code address $0006", Selection(4, 2, 7)),
         Hovering("AProcedureWithAFrame", NESTED, 5, 7,
-                 "Outer: procedure\nlevel 0 (main program), code address $0003", Selection(5, 6, 11)),
+                 "Outer: procedure (N: integer variable)\nlevel 0 (main program), code address $0003", Selection(5, 6, 11)),
         Hovering("AProcedureAfterAStub", FORWARD, 6, 6,
                  "Up: procedure without a frame\nlevel 0 (main program), code address $0006", Selection(6, 6, 8)),
         Hovering("AnEntryProcedureAtItsBody", ENTRY, 4, 7,
@@ -264,10 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
         Asking("InsideANestedProcedure", NESTED, Completion(1, "A.MRV", 3, 4),
                CompletionList({{"Inner", ITEM_FUNCTION, "procedure without a frame"},
                                {"N", ITEM_VARIABLE, "integer variable"},
-                               {"Outer", ITEM_FUNCTION, "procedure"},
+                               {"Outer", ITEM_FUNCTION, "procedure (N: integer variable)"},
                                {"Count", ITEM_VARIABLE, "integer variable"}})),
         Asking("InTheMainBodyTheProceduresNamesAreGone", NESTED, Completion(1, "A.MRV", 5, 6),
-               CompletionList({{"Outer", ITEM_FUNCTION, "procedure"}, {"Count", ITEM_VARIABLE, "integer variable"}})),
+               CompletionList({{"Outer", ITEM_FUNCTION, "procedure (N: integer variable)"}, {"Count", ITEM_VARIABLE, "integer variable"}})),
         AskingMain("AfterTheIncludeFiles", Completion(1, "MAIN.MRV", 1, 6),
                    CompletionList({{"W", ITEM_VARIABLE, "integer variable"},
                                    {"B", 21, "integer constant"},
