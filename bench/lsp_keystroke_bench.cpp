@@ -94,4 +94,73 @@ BENCHMARK(KeystrokeWithTheCompiler)
     ->Args({0, 20000})
     ->Unit(benchmark::kMicrosecond);
 
+// Every request the server answers, on a name in the middle of the main file of the
+// 2,000-line program (goal: at most 10 ms each).
+const char* const REQUESTS[] = {
+    "textDocument/documentSymbol", "textDocument/hover",         "textDocument/definition",
+    "textDocument/completion",     "textDocument/references",    "textDocument/documentHighlight",
+    "textDocument/prepareRename",  "textDocument/rename",        "textDocument/signatureHelp",
+    "textDocument/foldingRange",   "textDocument/selectionRange", "textDocument/documentLink",
+    "textDocument/semanticTokens/full", "workspace/symbol",      "textDocument/codeAction",
+};
+
+std::string RequestParams(const std::string& method, const std::string& uri, const std::string& at) {
+  std::string document = R"("textDocument":{"uri":")" + uri + R"("})";
+  std::string range = R"("range":{"start":)" + at + R"(,"end":)" + at + "}";
+  if (method == "workspace/symbol") return R"({"query":"A"})";
+  if (method == "textDocument/rename") return "{" + document + R"(,"position":)" + at + R"(,"newName":"Renamed_Name"})";
+  if (method == "textDocument/selectionRange") return "{" + document + R"(,"positions":[)" + at + "]}";
+  if (method == "textDocument/codeAction") return "{" + document + "," + range + R"(,"context":{"diagnostics":[]}})";
+  if (method == "textDocument/references")
+    return "{" + document + R"(,"position":)" + at + R"(,"context":{"includeDeclaration":true}})";
+  return "{" + document + R"(,"position":)" + at + "}";
+}
+
+void RequestOnALongProgram(benchmark::State& state) {
+  char pattern[] = "/tmp/mervo-lsp-bench-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  GeneratedProgram program = ProgramOfLines(2000, 0, dir);
+  std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
+  std::ostringstream out;
+  lsp::Server server(out, *analyzer);
+  server.Handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})");
+  const std::string uri = "file://" + dir + "/" + program.files.front().name;
+  const std::string& text = program.files.front().text;
+  server.Handle(Notification("textDocument/didOpen", R"({"textDocument":{"uri":")" + uri +
+                                                         R"(","languageId":"mervo","version":1,"text":)" +
+                                                         JsonString(text) + "}}"));
+  // From the middle of the file on, the first place where a hover finds a name used.
+  std::string position;
+  size_t mainLines = 0;
+  for (char c : text) mainLines += c == '\n';
+  size_t line = 0, column = 0, at = 0;
+  for (; at < text.size() && line < mainLines / 2; ++at) line += text[at] == '\n';
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\n') {
+      ++line;
+      column = 0;
+      continue;
+    }
+    ++column;
+    if (!(text[at] >= 'A' && text[at] <= 'Z') || text[at - 1] != ' ') continue;
+    position = R"({"line":)" + std::to_string(line) + R"(,"character":)" + std::to_string(column - 1) + "}";
+    out.str("");
+    server.Handle(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":)" +
+                  RequestParams("textDocument/hover", uri, position) + "}");
+    if (out.str().find("\"result\":null") == std::string::npos) break;
+  }
+  std::string method = REQUESTS[state.range(0)];
+  std::string request = R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" +
+                        RequestParams(method, uri, position) + "}";
+  for (auto _ : state) {
+    out.str("");
+    server.Handle(request);
+    benchmark::DoNotOptimize(out.str().size());
+  }
+  state.SetLabel(method + (out.str().find("\"error\"") != std::string::npos ? " (error)" : ""));
+  state.counters["bytes"] = static_cast<double>(out.str().size());
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(RequestOnALongProgram)->DenseRange(0, static_cast<int>(std::size(REQUESTS)) - 1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
