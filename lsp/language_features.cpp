@@ -177,6 +177,27 @@ json DocumentSymbols(const Program& program, const std::string& uri) {
   return Outline(program, uri).Build();
 }
 
+namespace {
+
+void Flatten(json& symbol, const std::string& uri, const std::string& container, json& list) {
+  json flat = {{"name", symbol["name"]}, {"kind", symbol["kind"]},
+               {"location", {{"uri", uri}, {"range", std::move(symbol["range"])}}}};
+  if (!container.empty()) flat["containerName"] = container;
+  std::string name = symbol["name"].get<std::string>();
+  list.push_back(std::move(flat));
+  if (symbol.contains("children"))
+    for (json& child : symbol["children"]) Flatten(child, uri, name, list);
+}
+
+}  // namespace
+
+json FlatDocumentSymbols(const Program& program, const std::string& uri) {
+  json nested = DocumentSymbols(program, uri);
+  json list = json::array();
+  for (json& symbol : nested) Flatten(symbol, uri, "", list);
+  return list;
+}
+
 json HoverAt(const Program& program, const std::string& uri, TextPosition at) {
   std::optional<NameHit> hit = NameAt(program, uri, at);
   if (!hit) return nullptr;

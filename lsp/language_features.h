@@ -15,6 +15,9 @@
 namespace lsp {
 
 json DocumentSymbols(const Program& program, const std::string& uri);
+// The same outline as a flat list, for a client that cannot take the nested form: each
+// symbol with its location and the name of the symbol it stands under.
+json FlatDocumentSymbols(const Program& program, const std::string& uri);
 json HoverAt(const Program& program, const std::string& uri, TextPosition at);
 json DefinitionAt(const Program& program, const std::string& uri, TextPosition at);
 // The declaration alone: for a forward or entry procedure its stub, not its body.

@@ -120,6 +120,20 @@ std::vector<int> Includers(const Program& program) {
   return includers;
 }
 
+// Whether the client's capabilities hold true at the path given.
+bool ClientOffers(const json& params, std::initializer_list<const char*> path) {
+  auto capabilities = params.find("capabilities");
+  if (capabilities == params.end()) return false;
+  const json* value = &*capabilities;
+  for (const char* key : path) {
+    if (!value->is_object()) return false;
+    auto found = value->find(key);
+    if (found == value->end()) return false;
+    value = &*found;
+  }
+  return *value == true;
+}
+
 void AddOnce(std::vector<std::string>& list, const std::string& uri) {
   if (std::find(list.begin(), list.end(), uri) == list.end()) list.push_back(uri);
 }
@@ -291,13 +305,8 @@ json Server::Initialize(const json& params) {
   if (initialized_) throw ProtocolError{INVALID_REQUEST, "the server is initialized already"};
   if (!params.is_object()) throw ProtocolError{INVALID_PARAMS, "initialize needs its parameters"};
   initialized_ = true;
-  const json* watching = &params;
-  for (const char* key : {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"}) {
-    auto found = watching->is_object() ? watching->find(key) : watching->end();
-    watching = found != watching->end() ? &*found : nullptr;
-    if (watching == nullptr) break;
-  }
-  watchFiles_ = watching != nullptr && *watching == true;
+  watchFiles_ = ClientOffers(params, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+  nestedSymbols_ = ClientOffers(params, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
   return {{"capabilities", Capabilities()},
           {"serverInfo", {{"name", "mervo-lsp"}, {"version", ToolChainVersion()}}}};
 }
@@ -325,7 +334,8 @@ json Server::Shutdown(const json&) {
 json Server::DocumentSymbol(const json& params) {
   const std::string& uri = RequireDocumentUri(params);
   const Program* program = ProgramOf(uri);
-  return program != nullptr ? DocumentSymbols(*program, uri) : json::array();
+  if (program == nullptr) return json::array();
+  return nestedSymbols_ ? DocumentSymbols(*program, uri) : FlatDocumentSymbols(*program, uri);
 }
 
 json Server::Hover(const json& params) {

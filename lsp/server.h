@@ -45,7 +45,8 @@ class Server {
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_ = false;
-  bool watchFiles_ = false;  // the client watches files when asked
+  bool watchFiles_ = false;     // the client watches files when asked
+  bool nestedSymbols_ = false;  // the client takes the outline nested
   DocumentStore documents_;
   std::map<std::string, Program> programs_;  // by main document
   std::set<std::string> withDiagnostics_;    // URIs last published with diagnostics

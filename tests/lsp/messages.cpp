@@ -42,8 +42,8 @@ json WithNullParams(json message) {
 }
 
 json Initialize(const json& id) {
-  return Request(id, "initialize",
-                 {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", json::object()}});
+  json capabilities = {{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}};
+  return Request(id, "initialize", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", capabilities}});
 }
 json Initialized() { return Notification("initialized", json::object()); }
 json Shutdown(const json& id) { return Request(id, "shutdown", nullptr); }

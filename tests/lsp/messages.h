@@ -16,6 +16,7 @@ json Notification(const std::string& method, json params);
 // The message with "params": null, as some clients send it for no parameters.
 json WithNullParams(json message);
 
+// A client that takes the outline nested, as the editors do.
 json Initialize(const json& id = 0);
 json Initialized();
 json Shutdown(const json& id);
