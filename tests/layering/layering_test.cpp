@@ -51,7 +51,7 @@ const std::vector<Module> kLayers = {
     {"zrcrun/", "zrcrun", {"zrc"}},
     {"zrcdis/", "zrcdis", {"zrc"}},
     {"lsp/", "lsp", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
-    {"fuzz/", "fuzz", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
+    {"fuzz/", "fuzz", {"compiler driver", "sxload", "zrcrun", "zrcdis", "lsp"}},
     {"playground/", "playground", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
 };
 
