@@ -2,6 +2,10 @@
 // a sequence of messages and bytes, and the answers worked out from the protocol.
 #include "tests/lsp/sequence_case.h"
 
+#include <set>
+
+#include "tests/lsp/fake_analysis.h"
+
 namespace {
 
 constexpr int PARSE_ERROR = -32700, INVALID_REQUEST = -32600, METHOD_NOT_FOUND = -32601;
@@ -206,5 +210,73 @@ INSTANTIATE_TEST_SUITE_P(
                      .steps = {Body(std::string(100000, '[') + std::string(100000, ']')), Send(Initialize())},
                      .expected = {Error(nullptr, INVALID_REQUEST), InitializeResult()}}),
     CaseName);
+
+}  // namespace
+
+namespace {
+
+// Every method that the capabilities announce, with a request for it; the table must
+// cover every capability the server answers initialize with.
+struct MethodCase {
+  const char* capability;
+  const char* method;
+  json params;
+};
+
+json OnA(json members = json::object()) {
+  members["textDocument"] = {{"uri", Uri("A.MRV")}};
+  return members;
+}
+
+std::vector<MethodCase> AnnouncedMethods() {
+  json position = {{"line", 0}, {"character", 4}};
+  json range = Range(0, 0, 0, 5);
+  return {
+      {"documentSymbolProvider", "textDocument/documentSymbol", OnA()},
+      {"hoverProvider", "textDocument/hover", OnA({{"position", position}})},
+      {"definitionProvider", "textDocument/definition", OnA({{"position", position}})},
+      {"declarationProvider", "textDocument/declaration", OnA({{"position", position}})},
+      {"completionProvider", "textDocument/completion", OnA({{"position", position}})},
+      {"referencesProvider", "textDocument/references",
+       OnA({{"position", position}, {"context", {{"includeDeclaration", true}}}})},
+      {"documentHighlightProvider", "textDocument/documentHighlight", OnA({{"position", position}})},
+      {"renameProvider", "textDocument/prepareRename", OnA({{"position", position}})},
+      {"renameProvider", "textDocument/rename", OnA({{"position", position}, {"newName", "Y"}})},
+      {"signatureHelpProvider", "textDocument/signatureHelp", OnA({{"position", position}})},
+      {"workspaceSymbolProvider", "workspace/symbol", {{"query", ""}}},
+      {"foldingRangeProvider", "textDocument/foldingRange", OnA()},
+      {"selectionRangeProvider", "textDocument/selectionRange", OnA({{"positions", {position}}})},
+      {"documentLinkProvider", "textDocument/documentLink", OnA()},
+      {"semanticTokensProvider", "textDocument/semanticTokens/full", OnA()},
+      {"semanticTokensProvider", "textDocument/semanticTokens/range", OnA({{"range", range}})},
+      {"codeActionProvider", "textDocument/codeAction", OnA({{"range", range}, {"context", {{"diagnostics", json::array()}}}})},
+  };
+}
+
+// X is declared at 0,4-5, so the name requests find a name there.
+TEST(Capabilities, EveryAnnouncedMethodIsAnsweredWithAResult) {
+  const std::string text = "int X;\n";
+  std::vector<json> script = {Entry(text, R"({"declarations": [{"name": "X", "kind": 3, "value": 5, "at": [0, 0, 4, 5]}],
+                                              "events": [["declare", 0, 0, 5, 0, 0]]})")};
+  std::vector<Step> steps = Started({Send(Open("A.MRV", text))});
+  std::vector<json> expected = StartedAnswers({Published("A.MRV", json::array(), 1)});
+  int id = 1;
+  for (const MethodCase& c : AnnouncedMethods()) {
+    steps.push_back(Send(Request(id, c.method, c.params)));
+    expected.push_back(Result(id++, "<any>"));
+  }
+  RunSequenceCase({.name = "EveryAnnouncedMethod", .script = script, .steps = steps, .expected = expected});
+}
+
+TEST(Capabilities, TheTableCoversEveryCapability) {
+  ScratchDir dir;
+  FakeAnalyzer fake("[]");
+  ServerRun run = RunInProcess({Send(Initialize())}, fake, dir);
+  ASSERT_EQ(run.messages.size(), 1u);
+  std::set<std::string> covered = {"positionEncoding", "textDocumentSync"};
+  for (const MethodCase& c : AnnouncedMethods()) covered.insert(c.capability);
+  for (const auto& [capability, value] : run.messages[0]["result"]["capabilities"].items())
+    EXPECT_TRUE(covered.count(capability) > 0) << capability << " has no request in the table";
+}
 
 }  // namespace
