@@ -30,7 +30,6 @@ FuzzRun Replay(const std::string& path) {
 class CorpusReplay : public testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusReplay, EndsWithAStatus) {
-  if (GetParam().find("/lsp_") != std::string::npos) GTEST_SKIP() << "a language-server input: lsp_tests replays it";
   FuzzRun run = Replay(GetParam());
   EXPECT_TRUE(EndedWithStatus(run)) << "status " << run.status << "\n" << Visible(run.console);
   // Every run shows something: the banner, or the runtime's report before it.
