@@ -39,6 +39,9 @@
 //   with the mark given to ReleaseNames, at the end of the procedure's closing ";"; READ
 //   when reading switches to a file: into an include file (at 0,0 of that file) and back
 //   to the including file (at the end of the include statement's ";").
+// - Compounds: each compound statement that closed, in the order they close, from
+//   the first letter of its "begin" (or its "[") to just past its "end" (or "]"), when
+//   both stand in one file.
 // - Inclusions: one for each include file read, when reading switches to it, with the
 //   statement from the first letter of "include" to just past its ";".
 #pragma once
@@ -158,6 +161,7 @@ struct Inclusion {
 struct AnalysisResult {
   std::vector<Diagnostic> diagnostics;
   std::vector<Inclusion> inclusions;
+  std::vector<SourceLocation> compounds;  // begin ... end, [ ... ]: opening to past closing
   std::vector<Declaration> declarations;
   std::vector<Reference> references;
   std::vector<ScopeEvent> events;

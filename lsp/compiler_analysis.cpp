@@ -16,6 +16,7 @@
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/blocks.h"
 #include "compiler/names/symbol_table.h"
+#include "compiler/statements/statements.h"
 #include "lsp/analysis.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
@@ -57,6 +58,7 @@ struct AnalysisRun {
   bool link = false;
   ProcedureForm stubForm = ProcedureForm::FORWARD;
   std::vector<OpenProcedure> open;
+  std::vector<SourcePlace> compounds;  // the compound statements open, innermost last
   SourceLocation releaseAt;  // where the block that is over ended
 };
 AnalysisRun* Active = nullptr;
@@ -217,6 +219,21 @@ void Switched(uint16_t depth) {
   run.depth = depth;
 }
 
+// A compound statement opens at its current "begin" and closes at its current "end".
+void CompoundStepTaken(CompoundStep step) {
+  AnalysisRun& run = *Active;
+  if (step == CS_OPENS) {
+    run.compounds.push_back(Positions.tokenStart);
+    return;
+  }
+  if (run.compounds.empty()) return;
+  SourcePlace start = run.compounds.back();
+  run.compounds.pop_back();
+  const SourcePlace& end = Positions.consumed;
+  if (start.source != end.source) return;
+  run.result.compounds.push_back({FileOf(start.source), {PositionOf(start), PositionOf(end)}});
+}
+
 Severity SeverityOf(DiagnosticSeverity severity) {
   if (severity == DS_WARNING) return Severity::WARNING;
   return severity == DS_FATAL ? Severity::FATAL : Severity::ERROR;
@@ -251,6 +268,7 @@ void AnalysisBody() {
   SetNameObservers({Entered, Used, Releasing});
   SetProcedureObserver(ProcedureStepTaken);
   SetSourceSwitchObserver(Switched);
+  SetCompoundObserver(CompoundStepTaken);
   const SourceText& main = *Active->main;
   CompileOpenSource(FileOpenMemory({main.text, main.uri}), "MAIN.MRV");
 }

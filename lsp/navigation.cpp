@@ -435,6 +435,7 @@ json WorkspaceSymbols(const std::vector<const Program*>& programs, const std::st
 
 // ---- the shape of a document
 
+// The blocks of procedures and functions, and compound statements, over several lines.
 json FoldingRanges(const Program& program, const std::string& uri) {
   std::set<std::pair<uint32_t, uint32_t>> folds;
   for (const Declaration& name : program.result.declarations) {
@@ -442,6 +443,9 @@ json FoldingRanges(const Program& program, const std::string& uri) {
     if (IsRoutine(name) && UriOf(program, defining.file) == uri && name.extent.start.line < name.extent.end.line)
       folds.insert({name.extent.start.line, name.extent.end.line});
   }
+  for (const SourceLocation& compound : program.result.compounds)
+    if (UriOf(program, compound.file) == uri && compound.range.start.line < compound.range.end.line)
+      folds.insert({compound.range.start.line, compound.range.end.line});
   json ranges = json::array();
   for (const auto& [start, end] : folds) ranges.push_back({{"startLine", start}, {"endLine", end}});
   return ranges;
@@ -460,7 +464,12 @@ json SelectionRanges(const Program& program, const std::string& uri, const std::
       if (IsRoutine(name) && UriOf(program, defining.file) == uri && Contains(name.extent, at))
         blocks.push_back(name.extent);
     }
-    std::sort(blocks.begin(), blocks.end(), [](TextRange a, TextRange b) { return Encloses(b, a) && !(a == b); });
+    for (const SourceLocation& compound : program.result.compounds)
+      if (UriOf(program, compound.file) == uri && Contains(compound.range, at)) blocks.push_back(compound.range);
+    // All of them hold the position: the later one starts, the further in it lies.
+    std::sort(blocks.begin(), blocks.end(), [](TextRange a, TextRange b) {
+      return b.start < a.start || (a.start == b.start && a.end < b.end);
+    });
     ranges.insert(ranges.end(), blocks.begin(), blocks.end());
     ranges.push_back(file >= 0 ? texts.Whole(static_cast<uint32_t>(file)) : TextRange{at, at});
     json selection = nullptr;

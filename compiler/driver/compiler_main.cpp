@@ -31,6 +31,7 @@ void ResetCompiler() {
   ResetEmitter();
   ResetExpressions();
   ResetLoops();
+  ResetStatements();
   ResetBlocks();
   ResetCommandLine();
 }

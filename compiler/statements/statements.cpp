@@ -17,6 +17,12 @@
 
 namespace {
 
+CompoundObserver Observer = nullptr;
+
+void NoteCompound(CompoundStep step) {
+  if (Observer != nullptr) Observer(step);
+}
+
 // A constant-false condition noted by if and while: the statement is given up when it
 // is over, unless a quit inside it still waits for its loop.
 struct FalseNote {
@@ -43,6 +49,7 @@ bool EndsStatement() {
 
 // compound -> ("begin" | "[") statement {";" statement} ("end" | "]")
 void CompileCompound() {
+  NoteCompound(CS_OPENS);
   GetToken();
   for (;;) {
     if (IsSymbolToken(TK_ELSE)) { ReportError(52); GetToken(); }
@@ -51,6 +58,7 @@ void CompileCompound() {
     if (IsSymbolToken(';')) {
       GetToken();
     } else if (IsSymbolToken(TK_END) || IsSymbolToken(']')) {
+      NoteCompound(CS_CLOSES);
       GetToken();
       return;
     } else if (IsSymbolToken(TK_EOF)) {
@@ -239,3 +247,7 @@ void CompileStatement() {
     default: return CompileSimpleStatement();
   }
 }
+
+void SetCompoundObserver(CompoundObserver observer) { Observer = observer; }
+
+void ResetStatements() { Observer = nullptr; }

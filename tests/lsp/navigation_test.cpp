@@ -23,6 +23,19 @@ const std::string ADD =
     "  A:= B;\n"                   // 1: A 2-3, B 6-7
     "begin Add(1, 2) end\n";       // 2: Add 6-9, "(" 9, "1" 10, "," 11, "2" 13
 
+// A case with a compound arm, inside the main program's compound statement.
+const std::string CASE =
+    "int X, Y;\n"          // 0
+    "begin\n"              // 1: begin 0
+    "  X:= 2;\n"           // 2
+    "  case X of\n"        // 3
+    "    1, 2: begin\n"    // 4: begin 10
+    "      Y:= 10\n"       // 5: Y 6-7
+    "    end;\n"           // 6: end 4-7
+    "    3:    Y:= 20\n"   // 7
+    "  other Y:= 0\n"      // 8
+    "end\n";               // 9: end 0-3
+
 // MAIN includes LIB, which includes DEEP.
 const std::string MAIN = "include LIB;\nbegin X:= W end\n";  // X 6-7, W 10-11
 const std::string LIB = "include DEEP;\nint W;\n";             // W 4-5 on line 1
@@ -194,6 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"parent",
                   {{"range", Range(2, 2, 3, 14)},
                    {"parent", {{"range", Range(1, 0, 4, 8)}, {"parent", {{"range", Range(0, 0, 6, 0)}}}}}}}}}),
+        Asking("FoldingRangesOfCompoundStatements", CASE, OnDocument("textDocument/foldingRange"),
+               {{{"startLine", 1}, {"endLine", 9}}, {{"startLine", 4}, {"endLine", 6}}}),
+        Asking("SelectionRangesThroughCompoundStatements", CASE,
+               OnDocument("textDocument/selectionRange", {{"positions", {{{"line", 5}, {"character", 6}}}}}),
+               {{{"range", Range(5, 6, 5, 7)},
+                 {"parent",
+                  {{"range", Range(4, 10, 6, 7)},
+                   {"parent", {{"range", Range(1, 0, 9, 3)}, {"parent", {{"range", Range(0, 0, 10, 0)}}}}}}}}}),
         AskingMain("AnIncludeNameLinksToItsFile", Request(1, "textDocument/documentLink", {{"textDocument", {{"uri", Uri("MAIN.MRV")}}}}),
                    {{{"range", Range(0, 8, 0, 11)}, {"target", Uri("LIB.MRV")}}}),
         AskingMain("TheLinksOfAnIncludeFile", Request(1, "textDocument/documentLink", {{"textDocument", {{"uri", Uri("LIB.MRV")}}}}),
