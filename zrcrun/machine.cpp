@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "zrc/opcodes.h"
+#include "zrc/real_format.h"
 #include "zrcrun/services.h"
 #include "zrcrun/trace.h"
-#include "zrcrun/zrc_reals.h"
 
 MachineState Machine;
 
@@ -259,13 +259,13 @@ uint8_t RealArithmetic(uint8_t op) {
       r = a / b;
   }
   M.depth -= REAL_BYTES;
-  return EncodeReal(r, x) ? RUN_OK : RUN_REAL_OVERFLOW;
+  return EncodeReal(r, x) != REAL_TOO_BIG ? RUN_OK : RUN_REAL_OVERFLOW;
 }
 
 uint8_t RealNegate() {
   if (uint8_t e = Need(REAL_BYTES)) return e;
   uint8_t* x = M.stack + M.depth - REAL_BYTES;
-  return EncodeReal(-DecodeReal(x), x) ? RUN_OK : RUN_REAL_OVERFLOW;
+  return EncodeReal(-DecodeReal(x), x) != REAL_TOO_BIG ? RUN_OK : RUN_REAL_OVERFLOW;
 }
 
 // x y -> -1 or 0, an integer.

@@ -6,8 +6,8 @@
 #include <cinttypes>
 
 #include "zrc/opcodes.h"
+#include "zrc/real_format.h"
 #include "zrcrun/machine.h"
-#include "zrcrun/zrc_reals.h"
 
 namespace {
 

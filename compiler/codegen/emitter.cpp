@@ -42,7 +42,7 @@ void WriteOperand(uint16_t value, uint8_t form) {
     if (form & FORM_HIGH) WriteDataByte(static_cast<uint8_t>(value >> 8));
   }
   if (form == FORM_REAL) {
-    for (int i = 0; i < REAL_SIZE; ++i) WriteDataByte(RealLit[i]);
+    for (int i = 0; i < REAL_BYTES; ++i) WriteDataByte(RealLit[i]);
   }
   if (form & FORM_ZERO3) {
     for (int i = 0; i < 3; ++i) WriteDataByte(0);

@@ -27,8 +27,8 @@ TEST_P(Emitter, WritesItsCode) { ExpectEmitCase(GetParam()); }
 const EmitCase kForms[] = {
     {.name = "every operand form, in order, advancing the counter by its size",
      .calls = [] {
-       const uint8_t real[REAL_SIZE] = {0x81, 0x40, 0x00, 0x00, 0x00};
-       std::memcpy(RealLit, real, REAL_SIZE);
+       const uint8_t real[REAL_BYTES] = {0x81, 0x40, 0x00, 0x00, 0x00};
+       std::memcpy(RealLit, real, REAL_BYTES);
        Emit(LOD, 2, 6, FORM_LEVEL_BYTE);
        Emit(PUSHW, 0, 0x1234, FORM_WORD);
        Emit(CALL, 0x24, 0x0456, FORM_LEVEL_ADDRESS);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "tests/zrcrun/zrcrun_fixture.h"
-#include "zrcrun/zrc_reals.h"
+#include "zrc/real_format.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class RealEncoding : public testing::TestWithParam<EncodeCase> {};
 
 TEST_P(RealEncoding, WorkedBytes) {
   uint8_t r[REAL_BYTES];
-  ASSERT_TRUE(EncodeReal(GetParam().value, r));
+  ASSERT_NE(EncodeReal(GetParam().value, r), REAL_TOO_BIG);
   EXPECT_EQ(HexText(r, REAL_BYTES), GetParam().bytes);
 }
 
@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Values, RealEncoding, testing::Values(
 
 TEST(RealEncodingLimits, TwoToThe128Overflows) {
   uint8_t r[REAL_BYTES];
-  EXPECT_FALSE(EncodeReal(std::ldexp(1.0, 128), r));
-  EXPECT_FALSE(EncodeReal(-std::ldexp(1.0, 128) * 1.5, r));
+  EXPECT_EQ(EncodeReal(std::ldexp(1.0, 128), r), REAL_TOO_BIG);
+  EXPECT_EQ(EncodeReal(-std::ldexp(1.0, 128) * 1.5, r), REAL_TOO_BIG);
 }
 
 struct DecodeCase {
@@ -109,7 +109,7 @@ TEST(RealRoundTrip, NormalisedPatternsAreFixedPoints) {
   for (const char* p : patterns) {
     std::vector<uint8_t> r = HexBytes(p);
     uint8_t again[REAL_BYTES];
-    ASSERT_TRUE(EncodeReal(DecodeReal(r.data()), again));
+    ASSERT_EQ(EncodeReal(DecodeReal(r.data()), again), REAL_FITS);
     EXPECT_EQ(HexText(again, REAL_BYTES), p);
   }
 }
