@@ -16,7 +16,6 @@ MachineState Machine;
 
 namespace {
 
-constexpr uint8_t MAX_LEVEL = 14;
 constexpr uint8_t END_BY_EXIT = 0xF0;  // instruction results beyond the error numbers
 constexpr uint8_t END_BY_RET = 0xF1;
 
@@ -340,8 +339,8 @@ uint8_t CaseTest(uint16_t next) {
 }
 
 uint8_t Call(uint8_t n, uint16_t target) {
-  uint32_t level = (n >> 5) * 2u;
-  uint32_t args = n & 0x1Fu;
+  uint32_t level = CallLevel(n);
+  uint32_t args = CallArgumentBytes(n);
   if (M.pendingArgs != UNSET) {
     args = static_cast<uint32_t>(M.pendingArgs);
     M.pendingArgs = UNSET;
@@ -439,7 +438,7 @@ uint8_t Execute(uint8_t op, const uint8_t* operand, uint32_t at) {
       return Push(static_cast<uint16_t>(a));
     }
     case LDXBS: return ShortByteElement(operand[0], false);
-    case JMPB: M.pc = Wrap(at - operand[0]); return RUN_OK;
+    case JMPB: M.pc = BackTarget(at, operand[0]); return RUN_OK;
     case PUSHB: return Push(static_cast<uint16_t>(static_cast<int8_t>(operand[0])));
     case CASE: return CaseTest(WordAt(operand));
     case JSR: {
@@ -478,7 +477,7 @@ uint8_t Execute(uint8_t op, const uint8_t* operand, uint32_t at) {
     case STXBS: return ShortByteElement(operand[0], true);
     default:
       if (op >= LODS) return LoadWord(Short(static_cast<uint8_t>(op - LODS)));
-      if (op >= PUSHS) return Push(static_cast<uint16_t>(op - 0x41));
+      if (op >= PUSHS) return Push(static_cast<uint16_t>(PushsValue(op)));
       return Binary(op);  // ADD to LT, OR, AND, XOR, IDXA, FIDXA, SHL, SHR
   }
 }
