@@ -118,7 +118,9 @@ void AddOperands(Lister& l, uint32_t pc) {
     case OPERANDS_NONE: return;
     case OPERANDS_VARIABLE: Add(l, "%u,%u", in.level, in.offset); return;
     case OPERANDS_COUNT: Add(l, "%u", in.count); return;
-    case OPERANDS_SIGNED_BYTE: case OPERANDS_CONSTANT_IN_OP: Add(l, "%d", static_cast<int16_t>(in.word)); return;
+    case OPERANDS_SIGNED_BYTE: case OPERANDS_CONSTANT_IN_OP:
+      Add(l, "%d", static_cast<int16_t>(in.word));
+      return;
     case OPERANDS_SHORT_OFFSET: case OPERANDS_OFFSET_IN_OP: AddShortForm(l, in.offset); return;
     case OPERANDS_WORD:
       if (relocated) AddTarget(l, in.word, true);

@@ -41,7 +41,9 @@ void DescribeInstruction(uint32_t at, char* text, size_t size) {
     case OPERANDS_FOR_NEXT:
       std::snprintf(text, size, "%s %u,%u %04X", name, in.level, in.offset, Offset(in.word));
       return;
-    case OPERANDS_ADDRESS: case OPERANDS_BACK: std::snprintf(text, size, "%s %04X", name, Offset(in.word)); return;
+    case OPERANDS_ADDRESS: case OPERANDS_BACK:
+      std::snprintf(text, size, "%s %04X", name, Offset(in.word));
+      return;
     case OPERANDS_COUNT: std::snprintf(text, size, "%s %u", name, in.count); return;
     case OPERANDS_SHORT_OFFSET: std::snprintf(text, size, "%s %u", name, in.offset); return;
     case OPERANDS_OFFSET_IN_OP: std::snprintf(text, size, "%s %d", name, in.offset); return;
@@ -51,7 +53,8 @@ void DescribeInstruction(uint32_t at, char* text, size_t size) {
     case OPERANDS_EXTERNAL: std::snprintf(text, size, "%s %04X", name, in.word); return;
     case OPERANDS_WORD: case OPERANDS_REAL:
       if (Relocated(at + in.wordAt)) std::snprintf(text, size, "%s *%04X", name, Offset(in.word));
-      else if (in.operands == OPERANDS_WORD) std::snprintf(text, size, "%s %d", name, static_cast<int16_t>(in.word));
+      else if (in.operands == OPERANDS_WORD)
+        std::snprintf(text, size, "%s %d", name, static_cast<int16_t>(in.word));
       else std::snprintf(text, size, "%s %.9G", name, DecodeReal(Machine.memory + at + in.wordAt));
       return;
     case OPERANDS_NONE: std::snprintf(text, size, "%s", name); return;
