@@ -20,6 +20,9 @@ constexpr uint8_t END_BY_EXIT = 0xF0;  // instruction results beyond the error n
 constexpr uint8_t END_BY_RET = 0xF1;
 
 MachineState& M = Machine;
+// The sizes of the opcode table, by opcode. The loop reads each operand where the
+// format puts it rather than through DecodeInstruction, whose general decoding of every
+// field at every step costs about a third of the loop's speed.
 uint8_t InstructionSize[256];
 uint16_t FailedRoutine;  // the routine of an unbound INTR or CALLX
 
