@@ -5,8 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "zrc/real_format.h"
 #include "zrcrun/machine.h"
-#include "zrcrun/zrc_reals.h"
 
 ServiceState Services;
 

@@ -152,7 +152,7 @@ struct PackedWriter {
 // nested tables and strings comes first and the layout follows the last element's
 // type. Nested tables collect above the elements of the tables that contain them.
 struct TableElement {
-  uint8_t bytes[REAL_SIZE];  // a word low byte first, or a real
+  uint8_t bytes[REAL_BYTES];  // a word low byte first, or a real
   bool isAddress;
 };
 constexpr uint16_t TABLE_POOL_SIZE = 4096;
@@ -172,7 +172,7 @@ TableElement ReadTableElement(uint16_t end) {
   ReadConstant();
   if (ExprType == TYPE_INT) return WordElement(TokenValue, false);
   TableElement e{{}, false};
-  std::memcpy(e.bytes, RealLit, REAL_SIZE);
+  std::memcpy(e.bytes, RealLit, REAL_BYTES);
   return e;
 }
 
@@ -194,7 +194,7 @@ void WriteTableElement(const TableElement& e, uint16_t tableType) {
     }
     return;
   }
-  int size = tableType == TYPE_INT ? 2 : REAL_SIZE;
+  int size = tableType == TYPE_INT ? 2 : REAL_BYTES;
   for (int i = 0; i < size; ++i) WriteDataByte(e.bytes[i]);
 }
 

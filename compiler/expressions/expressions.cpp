@@ -34,7 +34,7 @@ const Operator* MatchOperator(const Operator (&table)[N]) {
 }
 
 void EmitTyped(const Operator& op) {
-  Emit(ExprType == TYPE_INT ? op.intOp : op.realOp, 0, 0, FORM_NONE);
+  Emit(ExprType == TYPE_INT ? op.intOp : op.realOp, 0, 0);
 }
 
 void CompileDisjunction();
@@ -53,7 +53,7 @@ void CompileIntegerOperation(void (*operand)(), uint8_t op) {
   GetToken();
   operand();
   RequireInteger();
-  Emit(op, 0, 0, FORM_NONE);
+  Emit(op, 0, 0);
   ExprType = TYPE_INT;
 }
 
@@ -116,7 +116,7 @@ void CompileNegation() {
   GetToken();
   CompileNegation();
   RequireInteger();
-  Emit(NOT, 0, 0, FORM_NONE);
+  Emit(NOT, 0, 0);
   ExprType = TYPE_INT;
 }
 
@@ -156,7 +156,7 @@ void CompileSign() {
   NestGuard guard;
   GetToken();
   CompileSign();
-  Emit(ExprType == TYPE_INT ? NEG : FNEG, 0, 0, FORM_NONE);
+  Emit(ExprType == TYPE_INT ? NEG : FNEG, 0, 0);
 }
 
 }  // namespace

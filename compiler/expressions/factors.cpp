@@ -24,7 +24,7 @@ constexpr uint32_t ARGS_LIMIT = 256;
 
 void PushRealConstant(uint16_t slot) {
   if (slot < REAL_CONST_CAPACITY) SetRealLit(RealConstTable[slot]);
-  Emit(PUSHR, 0, 0, FORM_REAL);
+  Emit(PUSHR, 0, 0);
 }
 
 // subscripts -> ["(" expression {"," expression} ")"]
@@ -34,7 +34,7 @@ void CompileSubscripts(uint8_t indexOp) {
     GetToken();
     CompileExpression();
     RequireInteger();
-    Emit(indexOp, 0, 0, FORM_NONE);
+    Emit(indexOp, 0, 0);
   } while (IsSymbolToken(','));
   ExpectSymbol(')', 44);
 }
@@ -58,7 +58,7 @@ void CompileByteVariable(uint8_t level, uint8_t offset) {
 void FetchResult(uint8_t kind) {
   if (kind > SK_REAL_FRAMELESS_PROC) return;
   if (kind & 1) EmitLoadWord(0, RESULT_INT_OFFSET);
-  else Emit(LODR, 0, RESULT_REAL_OFFSET, FORM_LEVEL_BYTE);
+  else Emit(LODR, 0, RESULT_REAL_OFFSET);
 }
 
 // named factor -> variable [subscripts] | constant | call; odd kinds are integers, so
@@ -75,7 +75,7 @@ void CompileNamedFactor() {
       CompileSubscripts(IDX);
       break;
     case SK_REAL_VAR:
-      Emit(LODR, level, offset, FORM_LEVEL_BYTE);
+      Emit(LODR, level, offset);
       GetToken();
       CompileSubscripts(FIDX);
       break;
@@ -107,7 +107,7 @@ void CompileAddressFactor() {
   LookupName();  // the name buffer as the scanner last left it
   switch (FoundKind) {
     case SK_INT_VAR: case SK_ADDR_VAR: case SK_REAL_VAR:
-      Emit(ADDR, FoundLevel, FoundValue, FORM_LEVEL_BYTE);
+      Emit(ADDR, FoundLevel, FoundValue);
       break;
     case SK_NONE: ReportError(10); break;
     default: ReportError(43); break;
@@ -157,11 +157,11 @@ void EmitFramedCall(uint8_t level, uint16_t address, uint32_t argBytes) {
   if (argBytes >= ARGS_LIMIT) {
     ReportError(1);
   } else if (argBytes >= CALL_BYTE_ARGS_LIMIT) {
-    Emit(ARGS, 0, static_cast<uint16_t>(argBytes), FORM_BYTE);
+    Emit(ARGS, 0, static_cast<uint16_t>(argBytes));
   } else {
     callByte = static_cast<uint8_t>(callByte + argBytes);
   }
-  Emit(CALL, callByte, address, FORM_LEVEL_ADDRESS);
+  Emit(CALL, callByte, address);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ void CompileFactor() {
     return;
   }
   if (TokenClass == TC_REAL) {
-    Emit(PUSHR, 0, 0, FORM_REAL);
+    Emit(PUSHR, 0, 0);
     GetToken();
     SetExprType(TYPE_REAL);
     return;
@@ -207,12 +207,12 @@ void CompileCall() {
       NoteProcedureCall(index);
       break;
     case SK_FWD_PROC: case SK_REAL_FWD_PROC: EmitFramedCall(level, value, argBytes); break;
-    case SK_INTRINSIC: case SK_REAL_INTRINSIC: Emit(INTR, 0, value, FORM_BYTE); break;
+    case SK_INTRINSIC: case SK_REAL_INTRINSIC: Emit(INTR, 0, value); break;
     case SK_FRAMELESS_PROC: case SK_REAL_FRAMELESS_PROC:
       if (argBytes > 0) ReportError(51);
-      Emit(JSR, 0, value, FORM_ADDRESS);
+      Emit(JSR, 0, value);
       break;
-    case SK_EXTERNAL: case SK_REAL_EXTERNAL: Emit(CALLX, 0, value, FORM_WORD); break;
+    case SK_EXTERNAL: case SK_REAL_EXTERNAL: Emit(CALLX, 0, value); break;
     default: break;  // not a routine: nothing to call
   }
 }

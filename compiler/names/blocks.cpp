@@ -106,7 +106,7 @@ void PlaceBodyStart(const Block& block) {
 
 void EmitEnter(const Block& block, bool frameRequired) {
   if (block.frameSize > 0) {
-    Emit(ENTER, 0, block.frameSize, FORM_BYTE);
+    Emit(ENTER, 0, block.frameSize);
     SetFrameless(false);
     if (block.frameSize > MAX_FRAME_SIZE) ReportError(1);
   }
@@ -128,7 +128,7 @@ void CompileBody(const Block& block) {
     SetCurrentLevel(static_cast<uint16_t>(CurrentLevel - LEVEL_STEP));
   }
   CompileStatementInLoop(StackDepth);
-  Emit(FramelessFlag ? RTS : RET, 0, 0, FORM_NONE);
+  Emit(FramelessFlag ? RTS : RET, 0, 0);
   SetCurrentLevel(level);
 }
 

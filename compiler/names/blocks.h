@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-constexpr uint16_t MAX_LEVEL = 14;
 constexpr uint16_t MAX_FRAME_SIZE = 255;
 
 // Compiles one block; procIndex is the entry of the procedure whose block it is (0 for

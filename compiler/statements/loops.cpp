@@ -19,7 +19,7 @@ uint16_t QuitCount = 0;
 
 namespace {
 
-void EmitDrop() { Emit(DROP, 0, 0, FORM_NONE); }
+void EmitDrop() { Emit(DROP, 0, 0); }
 
 void CompileIntegerExpression() {
   CompileExpression();
@@ -29,7 +29,7 @@ void CompileIntegerExpression() {
 // A further label's success jump: the first one jumps to its own address until the
 // fix-up, every later one jumps back to the first.
 void EmitLabelJump(uint16_t firstJump) {
-  if (firstJump == LocationCounter) Emit(JMP, 0, firstJump, FORM_ADDRESS);
+  if (firstJump == LocationCounter) Emit(JMP, 0, firstJump);
   else EmitJump(firstJump);
 }
 
@@ -95,7 +95,7 @@ bool Expect(uint16_t code, uint16_t error) {
 // The jump back to the FORTEST is written after FORNEXT by hand and continues its
 // record; it is written even when the peephole stage dropped an unreachable FORNEXT.
 void EmitForNext(ControlVariable v, uint16_t test) {
-  Emit(FORNEXT, v.level, v.offset, FORM_LEVEL_BYTE);
+  Emit(FORNEXT, v.level, v.offset);
   WriteRelocWord(test);
   SetRecordEnd();
 }

@@ -121,11 +121,11 @@ void CompileRepeat() {
   GetToken();
   CompileExpression();
   // Without a label the peephole stage may fold a constant condition into the jump.
-  Emit(JPF, 0, top, FORM_ADDRESS);
+  Emit(JPF, 0, top);
 }
 
 void EmitDrops(uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) Emit(DROP, 0, 0, FORM_NONE);
+  for (uint16_t i = 0; i < count; ++i) Emit(DROP, 0, 0);
 }
 
 // return -> "return" [expression]; the value travels in ResultSlot.
@@ -135,15 +135,15 @@ void CompileReturn() {
   if (!EndsStatement() || IsSymbolToken(TK_EOF)) {
     CompileExpression();
     if (ExprType == TYPE_INT) EmitStoreWord(0, RESULT_INT_OFFSET);
-    else Emit(STOR, 0, RESULT_REAL_OFFSET, FORM_LEVEL_BYTE);
+    else Emit(STOR, 0, RESULT_REAL_OFFSET);
   }
-  Emit(FramelessFlag ? RTS : RET, 0, 0, FORM_NONE);
+  Emit(FramelessFlag ? RTS : RET, 0, 0);
 }
 
 // exit -> "exit"
 void CompileExit() {
   GetToken();
-  Emit(EXIT, 0, 0, FORM_NONE);
+  Emit(EXIT, 0, 0);
 }
 
 // assignment tail -> ":=" expression; whatever stands in place of ":=" is passed over.
@@ -164,13 +164,13 @@ void CompileElementTarget(uint8_t level, uint8_t offset, bool isInt) {
   EmitLoadWord(level, offset);
   CompileIndex();
   while (IsSymbolToken(',')) {
-    Emit(isInt ? IDX : FIDXP, 0, 0, FORM_NONE);
+    Emit(isInt ? IDX : FIDXP, 0, 0);
     CompileIndex();
   }
-  Emit(isInt ? IDXA : FIDXA, 0, 0, FORM_NONE);
+  Emit(isInt ? IDXA : FIDXA, 0, 0);
   ExpectSymbol(')', 44);
   CompileAssignmentTail();
-  Emit(isInt ? STI : FSTI, 0, 0, FORM_NONE);
+  Emit(isInt ? STI : FSTI, 0, 0);
 }
 
 // word or real target -> name ["(" subscripts ")"] ":=" expression
@@ -181,7 +181,7 @@ void CompileWordAssignment(uint8_t level, uint8_t offset, bool isInt) {
   } else {
     CompileAssignmentTail();
     if (isInt) EmitStoreWord(level, offset);
-    else Emit(STOR, level, offset, FORM_LEVEL_BYTE);
+    else Emit(STOR, level, offset);
   }
   if (ExprType != (isInt ? TYPE_INT : TYPE_REAL)) ReportError(46);
 }
