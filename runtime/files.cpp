@@ -17,11 +17,11 @@
 
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/file_names.h"
 #include "runtime/name_match.h"
 
 namespace {
 
-constexpr int NAME_LIMIT = 78;       // leading blanks and name characters together
 constexpr int HANDLE_SLOTS = 16;
 constexpr int16_t FIRST_HANDLE = 5;  // 0 to 4 are the system's own standard handles
 constexpr uint16_t BLOCK_SIZE = 1024;
@@ -137,43 +137,12 @@ struct sigaction PreviousActions[3];
 
 // ---- names
 
-std::string FormName(const char* name) {
-  std::string formed;
-  int pos = 0;
-  while (pos < NAME_LIMIT && name[pos] == ' ') ++pos;
-  for (; pos < NAME_LIMIT; ++pos) {
-    uint8_t c = static_cast<uint8_t>(name[pos]);
-    if (c == 0 || c == CH_CR || c == ',') break;
-    formed += static_cast<char>(c & 0x7F);
-    if (c & NAME_END_MARK) break;
-  }
-  return formed;
-}
-
-// The system's disk names cannot end in blanks nor hold blanks before the extension.
-std::string DropBlanks(std::string path) {
-  while (!path.empty() && path.back() == ' ') path.pop_back();
-  size_t partStart = path.rfind('/') + 1;  // 0 when there is no "/"
-  size_t dot = path.find('.', partStart);
-  if (dot != std::string::npos) {
-    size_t blanks = dot;
-    while (blanks > partStart && path[blanks - 1] == ' ') --blanks;
-    path.erase(blanks, dot - blanks);
-  }
-  return path;
-}
-
 bool EntryExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
 }
 
-std::string MapToHost(const std::string& formed) {
-  std::string path = formed;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return MatchLastPart(DropBlanks(path));
-}
+std::string MapToHost(const std::string& formed) { return MatchLastPart(HostPathOf(formed)); }
 
 // ---- handles
 
@@ -339,7 +308,7 @@ void WriteOutBuffer() {
 
 // A name opened for reading while a lookup is set: its text, or the I/O error.
 int16_t OpenThroughLookup(const char* name) {
-  std::string formed = FormName(name);
+  std::string formed = FormedFileName(name);
   MemoryFile file;
   if (formed.empty() || !Memory.lookup(formed, file)) {
     NoteIoCause("open", formed.empty() ? nullptr : formed.c_str(), ENOENT,
@@ -359,7 +328,7 @@ bool CloseMemory(int16_t handle) {
 
 bool MemoryDesignates(const char* name, int16_t handle) {
   MemorySlot* slot = MemoryOf(handle);
-  std::string formed = FormName(name);
+  std::string formed = FormedFileName(name);
   MemoryFile file;
   if (slot == nullptr || formed.empty() || Memory.lookup == nullptr || !Memory.lookup(formed, file))
     return false;
@@ -387,7 +356,7 @@ void SetMemoryFileLookup(MemoryFileLookup lookup) { Memory.lookup = lookup; }
 
 int16_t FileOpen(const char* name, uint16_t mode) {
   if (Memory.lookup != nullptr && mode == 0) return OpenThroughLookup(name);
-  std::string formed = FormName(name);
+  std::string formed = FormedFileName(name);
   int16_t slot = FreeSlot();
   struct stat info;
   int fd = -1;
@@ -435,7 +404,7 @@ void FileClose(int16_t handle) {
 }
 
 bool FileDelete(const char* name) {
-  std::string formed = FormName(name);
+  std::string formed = FormedFileName(name);
   if (formed.empty()) {
     errno = ENOENT;
     return false;
@@ -447,8 +416,8 @@ bool FileDelete(const char* name) {
 }
 
 bool FileRename(const char* oldName, const char* newName) {
-  std::string oldFormed = FormName(oldName);
-  std::string newFormed = FormName(newName);
+  std::string oldFormed = FormedFileName(oldName);
+  std::string newFormed = FormedFileName(newName);
   if (oldFormed.empty() || newFormed.empty()) {
     errno = ENOENT;
     return false;
@@ -473,7 +442,7 @@ bool FileRename(const char* oldName, const char* newName) {
 
 bool FileDesignates(const char* name, int16_t handle) {
   if (Memory.lookup != nullptr || MemoryOf(handle) != nullptr) return MemoryDesignates(name, handle);
-  std::string formed = FormName(name);
+  std::string formed = FormedFileName(name);
   HandleSlot* slot = SlotOf(handle);
   struct stat info;
   if (formed.empty() || slot == nullptr || stat(MapToHost(formed).c_str(), &info) != 0)
@@ -484,12 +453,12 @@ bool FileDesignates(const char* name, int16_t handle) {
 bool FileNameIsWhole(const char* name, size_t length) {
   size_t blanks = 0;
   while (blanks < length && name[blanks] == ' ') ++blanks;
-  return FormName(name).size() == length - blanks;
+  return FormedFileName(name).size() == length - blanks;
 }
 
 bool FileNamesCoincide(const char* a, const char* b) {
-  std::string first = MapToHost(FormName(a));
-  std::string second = MapToHost(FormName(b));
+  std::string first = MapToHost(FormedFileName(a));
+  std::string second = MapToHost(FormedFileName(b));
   struct stat x, y;
   bool firstExists = stat(first.c_str(), &x) == 0;
   bool secondExists = stat(second.c_str(), &y) == 0;
@@ -551,10 +520,10 @@ bool MayReplace(const std::string& target, mode_t& mode) {
 
 }  // namespace
 
-void HoldTemporaryFile(const char* name) { HoldHostFile(MapToHost(FormName(name))); }
+void HoldTemporaryFile(const char* name) { HoldHostFile(MapToHost(FormedFileName(name))); }
 
 int16_t FileCreateStandIn(const char* name) {
-  std::string formed = FormName(name);
+  std::string formed = FormedFileName(name);
   std::string target = StandInTarget(MapToHost(formed));
   int16_t slot = FreeSlot();
   mode_t mode = 0;
@@ -611,7 +580,7 @@ void DropTemporaryFile() {
 
 bool FileLineText(const char* name, uint64_t lineStart, std::string& text) {
   text.clear();
-  std::string formed = FormName(name);
+  std::string formed = FormedFileName(name);
   if (formed.empty()) return false;
   int fd = open(MapToHost(formed).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -632,16 +601,9 @@ bool FileLineText(const char* name, uint64_t lineStart, std::string& text) {
   return true;
 }
 
-std::string FormedFileName(const char* name) { return FormName(name); }
+std::string HostFileName(const char* name) { return MapToHost(FormedFileName(name)); }
 
-std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
-
-std::string ShownFileName(const char* name) {
-  std::string path = FormName(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return DropBlanks(path);
-}
+std::string ShownFileName(const char* name) { return HostPathOf(FormedFileName(name)); }
 
 void ResetFiles() {
   CloseWindows();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/file_names.h"
 #include "runtime/files.h"
 
 namespace {
@@ -55,11 +56,7 @@ ZrcResult OpenRegular(const std::string& hostName, int& fd, int& error) {
 
 }  // namespace
 
-std::string ZrcFileName(const std::string& name) {
-  size_t partStart = name.rfind('/') + 1;  // 0 when there is no "/"
-  if (name.find('.', partStart) != std::string::npos) return name;
-  return name + ".ZRC";
-}
+std::string ZrcFileName(const std::string& name) { return WithDefaultExtension(name, ".ZRC"); }
 
 ZrcResult ReadZrcFile(const std::string& name, uint16_t base, ZrcImage& image,
                       const ZrcRecordSink* sink) {

@@ -7,7 +7,7 @@
 
 #include "zrc/zrc_reader.h"
 
-// NAME, or NAME.ZRC when the last part of NAME holds no ".".
+// NAME, or NAME.ZRC when the last part of NAME (after its last "\\" or "/") holds no ".".
 std::string ZrcFileName(const std::string& name);
 
 // Reads the file ZrcFileName(name) into the image with the given base. Only a regular
