@@ -2,8 +2,10 @@
 // completion for any editor, over standard input and output.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "lsp/server.h"
+#include "runtime/tool_command_line.h"
 #include "runtime/tool_info.h"
 
 namespace {
@@ -26,12 +28,12 @@ const char* const USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = AnswerInfoRequest(argc, argv, ToolInfo{"mervo-lsp", USAGE});
+  int status = AnswerInfoRequestAnywhere(argc, argv, ToolInfo{"mervo-lsp", USAGE});
   if (status != INFO_NOT_ASKED) return status;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--stdio") == 0) continue;
-    std::fprintf(stderr, "mervo-lsp: unknown argument '%s'\nusage: mervo-lsp [--stdio]\n", argv[i]);
-    return 1;
+    const char* kind = argv[i][0] == '-' ? "unknown option " : "unexpected argument ";
+    return RefuseCommandLine(stderr, "mervo-lsp", kind + std::string(argv[i]));
   }
   std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
   return lsp::RunServerOnStandardStreams(*analyzer);

@@ -85,11 +85,16 @@ void SetExtension(char* name, const char* from, const char* extension) {
   name[length] = 0;
 }
 
-// A command line without a name still opens ".ZRC"; when that fails, standard error
-// shows the usage line after the cause.
+// A command line without a name names no file, as for the compiler: the run ends with
+// the I/O error (standard error shows the usage line after the cause) instead of
+// opening the hidden file ".ZRC".
 void OpenInput() {
   ReadName(InName);
-  if (InName[0] == 0) NoteUsage("usage: sxload NAME[.ZRC] [OUTNAME]");
+  if (InName[0] == 0) {
+    NoteIoCause("open", nullptr, 0, "no file name given");
+    NoteUsage("usage: sxload NAME[.ZRC] [OUTNAME]");
+    RuntimeError(RTE_IO_ERROR);
+  }
   SetExtension(InName, InName, "ZRC");
   InHandle = FileOpen(InName, 0);
   NoteUsage(nullptr);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/tool_command_line.h"
 #include "runtime/tool_info.h"
 #include "zrc/zrc_file.h"
 #include "zrcdis/code_map.h"
@@ -25,18 +26,15 @@ const ToolInfo kZrcdis = {
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
-    "Exit status: 0 listed; 1 bad command line or output failure; 3 the file\n"
-    "cannot be loaded.\n"};
+    "Exit status: 0 listed; 1 a bad command line, a file that cannot be loaded, or a\n"
+    "listing that could not be written.\n"};
 
 struct CommandLine {
   bool records = false;
   const char* name = nullptr;
 };
 
-int BadCommand(std::FILE* err, const std::string& why) {
-  std::fprintf(err, "zrcdis: %s (zrcdis --help tells more)\n", why.c_str());
-  return ZRCDIS_BAD_COMMAND;
-}
+int BadCommand(std::FILE* err, const std::string& why) { return RefuseCommandLine(err, "zrcdis", why); }
 
 // Reads the options and the name; a status other than ZRCDIS_LISTED ends the run.
 int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLine& line) {
@@ -59,16 +57,6 @@ int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLi
   return ZRCDIS_LISTED;
 }
 
-// "--help" or "--version" anywhere among the arguments is answered alone.
-int AnswerInfo(int argc, const char* const* argv) {
-  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    const char* pair[] = {argv[0], argv[i]};
-    int status = AnswerInfoRequest(2, pair, kZrcdis);
-    if (status != INFO_NOT_ASKED) return status;
-  }
-  return INFO_NOT_ASKED;
-}
-
 void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
   for (uint32_t word : log.entryWords)
     if (word >= 1 && IsRelocatedWord(image, word)) AddEntry(map, image, word - 1);
@@ -77,7 +65,7 @@ void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
 }  // namespace
 
 int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  if (int status = AnswerInfo(argc, argv); status != INFO_NOT_ASKED) return status;
+  if (int status = AnswerInfoRequestAnywhere(argc, argv, kZrcdis); status != INFO_NOT_ASKED) return status;
   CommandLine line;
   int status = ReadCommandLine(argc, argv, err, line);
   if (status != ZRCDIS_LISTED) return status;

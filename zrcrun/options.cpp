@@ -3,29 +3,20 @@
 #include "zrcrun/options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
+#include "runtime/tool_command_line.h"
 #include "zrcrun/services.h"
 
 namespace {
 
 // Digits of the base only, at most maxDigits of them, and a value up to limit.
-bool ParseNumber(std::string_view text, int radix, size_t maxDigits, uint64_t limit, uint64_t& value) {
-  if (text.empty() || text.size() > maxDigits) return false;
-  value = 0;
-  for (char c : text) {
-    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-            : std::isxdigit(static_cast<unsigned char>(c)) && radix == 16
-                ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
-                : -1;
-    if (d < 0) return false;
-    value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
-    if (value > limit) return false;
-  }
-  return true;
+bool ParseNumber(std::string_view text, unsigned radix, size_t maxDigits, uint64_t limit, uint64_t& value) {
+  return text.size() <= maxDigits && ParseOptionNumber(text, radix, limit, value);
 }
 
 bool ParseHex(std::string_view text, uint32_t limit, uint32_t& value) {
@@ -76,7 +67,7 @@ bool ParsePeek(std::string_view text, MemoryPeek& peek) {
 }
 
 bool Refuse(FILE* err, const std::string& why) {
-  std::fprintf(err, "zrcrun: %s (zrcrun --help lists the options)\n", why.c_str());
+  RefuseCommandLine(err, "zrcrun", why);
   return false;
 }
 
@@ -149,9 +140,13 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, FI
 }
 
 bool ReadBindingsFile(const std::string& path, FILE* err) {
+  errno = 0;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    std::fprintf(err, "zrcrun: %s: cannot read the bindings file\n", path.c_str());
+    std::fputs(FailureLine("zrcrun", path, "cannot open the bindings file",
+                           errno != 0 ? std::strerror(errno) : "")
+                   .c_str(),
+               err);
     return false;
   }
   std::string line;

@@ -14,8 +14,8 @@
 const char ZRCRUN_USAGE[] =
     "Usage: zrcrun [options] NAME[.ZRC]\n"
     "Runs a ZRC program on the host and exits with 0 at its end, 2 after a runtime error,\n"
-    "3 when the file cannot be loaded, 4 when standard output cannot be written and 1 for\n"
-    "a bad command line.\n"
+    "and 1 for a bad command line, a file that cannot be loaded or standard output that\n"
+    "cannot be written.\n"
     "\n"
     "  --intr N=SERVICE[,N=SERVICE...]    bind built-in routines 0 to 127 (repeatable)\n"
     "  --ext HHHH=SERVICE[,...]           bind fixed addresses (repeatable)\n"
@@ -29,7 +29,7 @@ const char ZRCRUN_USAGE[] =
     "  --trace                            one line per instruction on standard error\n"
     "  --dump                             the global frame at the end, on standard error\n"
     "  --peek HHHH:LEN                    LEN bytes of memory at the end (repeatable)\n"
-    "  --help, --version                  this text; the version (alone)\n"
+    "  --help, --version                  this text; the version (anywhere)\n"
     "\n"
     "Services: nop putc putdec puthex puts putpacked putreal newline getc getdec\n"
     "discard:N. Service output goes to standard output.\n";

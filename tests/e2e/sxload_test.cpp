@@ -211,24 +211,26 @@ E2E_TABLE(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput,
 TEST(SxloadNames, UnsafeNamesTouchNothing) {
   const std::string zrc = "\r\n;000001$";
   const std::string stem76(76, 'L');
-  const std::string lost = "sxload: cannot create '";
+  auto lost = [](const std::string& name) {
+    return "sxload: " + name + ": cannot create: the name would lose its extension\n";
+  };
   const E2ECase cases[] = {
       // "a,b.$$$" would be created as "a", then deleted by the rename.
       {.name = "a comma in the output name", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}, {"a", "mine"}}, .args = {"PROG", "a,b"},
        .console = kLoaderBanner + kIoError, .status = 1,
-       .errors = lost + "a,b.ASM': the name would lose its extension\n"},
+       .errors = lost("a,b.ASM")},
       // 0xC3 has bit 7: the name ends there, as "C".
       {.name = "a byte with bit 7 in the output name", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}, {"C", "mine"}}, .args = {"PROG", "\xC3\xBCtput"},
        .console = kLoaderBanner + kIoError, .status = 1,
-       .errors = lost + "\xC3\xBCtput.ASM': the name would lose its extension\n"},
+       .errors = lost("\xC3\xBCtput.ASM")},
       // The stem is cut at 75 characters; with ".ASM" that is one more than the file
       // layer keeps, so the file would be created as ".AS".
       {.name = "an output stem too long for its extension", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}}, .args = {"PROG", stem76}, .console = kLoaderBanner + kIoError,
        .status = 1,
-       .errors = lost + std::string(75, 'L') + ".ASM': the name would lose its extension\n"},
+       .errors = lost(std::string(75, 'L') + ".ASM")},
   };
   for (const auto& c : cases) ExpectRun(c);
 }
@@ -240,7 +242,7 @@ TEST(SxloadNames, AnOutputLinkedToTheInputIsRefused) {
   ProgramRun run = RunExecutable(dir, ToolPath(Tool::Sxload), {"PROG", "OUT"}, "400\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Visible(run.console), Visible(kLoaderBanner + kIoError));
-  EXPECT_EQ(run.errors, "sxload: cannot create 'OUT.BAK': it is the same file as another the "
+  EXPECT_EQ(run.errors, "sxload: OUT.BAK: cannot create: it is the same file as another the "
                         "run uses\n");
   EXPECT_EQ(run.files, (FileSet{{"PROG.ZRC", "\r\n;000001$"}}));  // nothing created
 }
