@@ -1,8 +1,8 @@
 // The language server program: MERVO's diagnostics, outline, hover, definition and
 // completion for any editor, over standard input and output.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "lsp/server.h"
 #include "runtime/tool_command_line.h"
@@ -30,11 +30,12 @@ const char* const USAGE =
 int main(int argc, char** argv) {
   int status = AnswerInfoRequestAnywhere(argc, argv, ToolInfo{"mervo-lsp", USAGE});
   if (status != INFO_NOT_ASKED) return status;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--stdio") == 0) continue;
-    const char* kind = argv[i][0] == '-' ? "unknown option " : "unexpected argument ";
-    return RefuseCommandLine(stderr, "mervo-lsp", kind + std::string(argv[i]));
-  }
+  constexpr ToolOption LSP_OPTIONS[] = {{"--stdio", false}};
+  std::vector<ToolArgument> arguments;
+  if (!ScanToolArguments(argc, argv, LSP_OPTIONS, arguments, stderr, "mervo-lsp")) return TOOL_FAILURE;
+  for (const ToolArgument& arg : arguments)
+    if (arg.option == nullptr)
+      return RefuseCommandLine(stderr, "mervo-lsp", "unexpected argument " + std::string(arg.text));
   std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
   return lsp::RunServerOnStandardStreams(*analyzer);
 }

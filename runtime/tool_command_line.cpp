@@ -1,6 +1,8 @@
 // The tools' shared command-line face: exit statuses, failure lines and option numbers.
 #include "runtime/tool_command_line.h"
 
+#include <string>
+
 namespace {
 
 // The value of one digit in the radix, or -1.
@@ -12,7 +14,44 @@ int DigitValue(char c, unsigned radix) {
   return d >= 0 && static_cast<unsigned>(d) < radix ? d : -1;
 }
 
+const ToolOption* KnownOption(std::span<const ToolOption> known, std::string_view name) {
+  for (const ToolOption& option : known)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+bool Refused(std::FILE* err, std::string_view program, const std::string& why) {
+  RefuseCommandLine(err, program, why);
+  return false;
+}
+
 }  // namespace
+
+bool ScanToolArguments(int argc, const char* const* argv, std::span<const ToolOption> known,
+                       std::vector<ToolArgument>& found, std::FILE* err, std::string_view program) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      found.push_back({nullptr, arg});
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else {
+      size_t equals = arg.find('=');
+      const ToolOption* option = KnownOption(known, arg.substr(0, equals));
+      // A value after "=" belongs only to an option that takes one.
+      if (option == nullptr || (equals != std::string_view::npos && !option->takesValue))
+        return Refused(err, program, "unknown option " + std::string(arg));
+      std::string_view value;
+      if (equals != std::string_view::npos) value = arg.substr(equals + 1);
+      else if (option->takesValue && i + 1 < argc) value = argv[++i];
+      else if (option->takesValue)
+        return Refused(err, program, std::string(option->name) + " needs a value");
+      found.push_back({option, value});
+    }
+  }
+  return true;
+}
 
 std::string FailureLine(std::string_view program, std::string_view file, std::string_view what,
                         std::string_view cause) {

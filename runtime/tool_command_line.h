@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The exit statuses, the same in every tool.
 enum : int {
@@ -22,6 +24,28 @@ enum : int {
 // with its ": ".
 std::string FailureLine(std::string_view program, std::string_view file, std::string_view what,
                         std::string_view cause);
+
+// One option of a host tool: its name ("--records"), and whether a value goes with it,
+// as the next argument ("--steps 100") or after "=" ("--steps=100").
+struct ToolOption {
+  std::string_view name;
+  bool takesValue;
+};
+
+// One argument as the scan found it: an option with its value (empty for one that
+// takes none), or a name (option nullptr).
+struct ToolArgument {
+  const ToolOption* option;
+  std::string_view text;
+};
+
+// Reads the arguments after the program's name, in order, into found. An argument of
+// two or more characters that begins with "-" is an option, until "--", after which
+// every argument is a name ("-" alone is a name too). An option that is not among the
+// known ones, or lacks its value, is refused with RefuseCommandLine: the result is then
+// false. "--help", "-h" and "--version" are answered before (tool_info.h).
+bool ScanToolArguments(int argc, const char* const* argv, std::span<const ToolOption> known,
+                       std::vector<ToolArgument>& found, std::FILE* err, std::string_view program);
 
 // A command line that cannot be followed: "PROGRAM: WHY (PROGRAM --help lists the
 // options)" on err. The result is TOOL_FAILURE.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/tool_command_line.h"
 #include "runtime/tool_info.h"
@@ -31,29 +32,27 @@ const ToolInfo kZrcdis = {
 
 struct CommandLine {
   bool records = false;
-  const char* name = nullptr;
+  std::string name;
 };
 
 int BadCommand(std::FILE* err, const std::string& why) { return RefuseCommandLine(err, "zrcdis", why); }
 
+constexpr ToolOption ZRCDIS_OPTIONS[] = {{"--records", false}};
+
 // Reads the options and the name; a status other than ZRCDIS_LISTED ends the run.
 int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLine& line) {
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (options && std::strcmp(arg, "--") == 0) {
-      options = false;
-    } else if (options && std::strcmp(arg, "--records") == 0) {
+  std::vector<ToolArgument> arguments;
+  if (!ScanToolArguments(argc, argv, ZRCDIS_OPTIONS, arguments, err, "zrcdis")) return ZRCDIS_BAD_COMMAND;
+  for (const ToolArgument& arg : arguments) {
+    if (arg.option != nullptr) {
       line.records = true;
-    } else if (options && arg[0] == '-' && arg[1] != 0) {
-      return BadCommand(err, std::string("unknown option ") + arg);
-    } else if (line.name != nullptr) {
-      return BadCommand(err, std::string("one file name only: ") + line.name + " and " + arg);
+    } else if (!line.name.empty()) {
+      return BadCommand(err, "one file name only: " + line.name + " and " + std::string(arg.text));
     } else {
-      line.name = arg;
+      line.name = arg.text;
     }
   }
-  if (line.name == nullptr) return BadCommand(err, "no file name given");
+  if (line.name.empty()) return BadCommand(err, "no file name given");
   return ZRCDIS_LISTED;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "runtime/tool_command_line.h"
 
@@ -26,6 +27,59 @@ TEST(CommandLineRefusals, EndInTheHintAndFail) {
   EXPECT_STREQ(line, "zrcdis: unknown option --list (zrcdis --help lists the options)\n");
   std::fclose(err);
 }
+
+// The text a stream took, from its start.
+std::string Written(std::FILE* stream) {
+  std::rewind(stream);
+  std::string text;
+  for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+constexpr ToolOption kOptions[] = {{"--steps", true}, {"--trace", false}};
+
+struct ScanCase {
+  const char* name;
+  std::vector<const char*> args;  // after the program's name
+  std::string found;              // each argument as "option=value" or "name", then ";"
+  std::string refusal;            // standard error, when the scan refuses
+};
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+class ArgumentScans : public testing::TestWithParam<ScanCase> {};
+TEST_P(ArgumentScans, FindOptionsAndNamesInOrder) {
+  const ScanCase& c = GetParam();
+  std::vector<const char*> argv = {"tool"};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  std::vector<ToolArgument> found;
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(err, nullptr);
+  bool scanned = ScanToolArguments(static_cast<int>(argv.size()), argv.data(), kOptions, found, err, "tool");
+  EXPECT_EQ(scanned, c.refusal.empty());
+  EXPECT_EQ(Written(err), c.refusal);
+  std::fclose(err);
+  if (!scanned) return;
+  std::string seen;
+  for (const ToolArgument& arg : found)
+    seen += (arg.option == nullptr ? std::string(arg.text)
+                                   : std::string(arg.option->name) + "=" + std::string(arg.text)) + ";";
+  EXPECT_EQ(seen, c.found);
+}
+const std::string kHint = " (tool --help lists the options)\n";
+INSTANTIATE_TEST_SUITE_P(
+    ToolCommandLine, ArgumentScans,
+    testing::Values(
+        ScanCase{"names_and_options_in_order", {"A", "--trace", "--steps", "9", "B"}, "A;--trace=;--steps=9;B;", ""},
+        ScanCase{"value_after_equals", {"--steps=12", "A"}, "--steps=12;A;", ""},
+        ScanCase{"empty_value_after_equals", {"--steps="}, "--steps=;", ""},
+        ScanCase{"next_argument_is_the_value", {"--steps", "--trace"}, "--steps=--trace;", ""},
+        ScanCase{"double_dash_ends_the_options", {"--", "--trace", "-"}, "--trace;-;", ""},
+        ScanCase{"a_lone_dash_is_a_name", {"-"}, "-;", ""},
+        ScanCase{"unknown_option", {"A", "--fast"}, "", "tool: unknown option --fast" + kHint},
+        ScanCase{"single_dash_option", {"-x"}, "", "tool: unknown option -x" + kHint},
+        ScanCase{"value_for_an_option_without_one", {"--trace=1"}, "", "tool: unknown option --trace=1" + kHint},
+        ScanCase{"missing_value", {"A", "--steps"}, "", "tool: --steps needs a value" + kHint}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct NumberCase {
   const char* text;
