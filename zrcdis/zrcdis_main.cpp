@@ -2,6 +2,7 @@
 // base 0, so that every relocated word holds the code offset it names, and listed.
 #include "zrcdis/zrcdis_main.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -85,8 +86,11 @@ int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   NameDataWords(*map, *image);
 
   if (line.records) WriteRecords(out, log);
+  errno = 0;
   if (!WriteListing(out, ZrcFileName(line.name).c_str(), *image, *map)) {
-    std::fprintf(err, "zrcdis: the listing could not be written\n");
+    std::fputs(FailureLine("zrcdis", "standard output", "cannot write", errno != 0 ? std::strerror(errno) : "")
+                   .c_str(),
+               err);
     return ZRCDIS_BAD_COMMAND;
   }
   return ZRCDIS_LISTED;

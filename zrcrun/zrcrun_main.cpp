@@ -3,7 +3,9 @@
 #include "zrcrun/zrcrun_main.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 
 #include "zrc/zrc_file.h"
 #include "zrcrun/machine.h"
@@ -76,7 +78,7 @@ bool Load(const RunOptions& options, FILE* err) {
     return false;
   }
   if (const char* problem = LayoutProblem(options.layout, LoadedImage.length)) {
-    std::fprintf(err, "zrcrun: %s: %s\n", ZrcFileName(options.program).c_str(), problem);
+    std::fputs(FailureLine("zrcrun", ZrcFileName(options.program), "cannot load", problem).c_str(), err);
     return false;
   }
   return true;
@@ -92,14 +94,19 @@ int ZrcrunMain(int argc, const char* const* argv, const ZrcrunStreams& io) {
   if (options.trace) Services.beforeRead = FlushTrace;
   ResetMachine(LoadedImage, options.layout, options.stepLimit);
   RunOutcome outcome = RunMachine(options.trace ? io.err : nullptr);
+  errno = 0;
   std::fflush(io.out);
+  int outputError = errno;
   FlushTrace();
   if (outcome.end == RunEnd::ERROR) ReportError(io.err, outcome);
   if (options.dump) ShowGlobalFrame(io.err);
   for (const MemoryPeek& peek : options.peeks) ShowMemory(io.err, peek.address, peek.length);
   std::fflush(io.err);
   if (std::ferror(io.out)) {
-    std::fputs("zrcrun: standard output could not be written\n", io.err);
+    std::fputs(FailureLine("zrcrun", "standard output", "cannot write",
+                           outputError != 0 ? std::strerror(outputError) : "")
+                   .c_str(),
+               io.err);
     return ZRCRUN_OUTPUT_FAILED;
   }
   return outcome.end == RunEnd::ERROR ? ZRCRUN_RUNTIME_ERROR : ZRCRUN_END;

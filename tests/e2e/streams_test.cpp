@@ -55,7 +55,7 @@ TEST(StandardStreams, AFullStandardOutputFailsTheRun) {
                            {"/dev/full", O_WRONLY}, {"err", O_WRONLY | O_CREAT}),
             1);
   EXPECT_EQ(dir.ReadAll().at("err"),
-            "compiler: cannot write standard output: No space left on device\n");
+            "compiler: standard output: cannot write: No space left on device\n");
 }
 
 TEST(StandardStreams, AConsoleLineWithoutEndCannotStallAPrompt) {

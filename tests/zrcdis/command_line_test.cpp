@@ -89,7 +89,7 @@ TEST(ZrcdisOutput, AFullDiskIsReported) {
   std::rewind(err);
   char line[200] = {0};
   ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
-  EXPECT_STREQ(line, "zrcdis: the listing could not be written\n");
+  EXPECT_STREQ(line, "zrcdis: standard output: cannot write: No space left on device\n");
   std::fclose(err);
 }
 

@@ -96,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P(NotLoaded, CommandLine, testing::Values(
     CommandCase{"IllegalFile", {"PROG"}, ZRCRUN_NOT_LOADED, "", "", {{"PROG.ZRC", "\r\n;00000$"}}},
     CommandCase{"NoEndMark", {"PROG"}, ZRCRUN_NOT_LOADED, "", "", {{"PROG.ZRC", "\r\n;000006"}}},
     CommandCase{"ImageOverTheDataRegion", {"--base", "7FFE", "PROG"}, ZRCRUN_NOT_LOADED, "",
-                "zrcrun: PROG.ZRC: the code image and the data region overlap\n"},
+                "zrcrun: PROG.ZRC: cannot load: the code image and the data region overlap\n"},
     CommandCase{"DataRegionPastFFFF", {"--data", "F000", "--data-size", "2000", "PROG"}, ZRCRUN_NOT_LOADED, "",
-                "zrcrun: PROG.ZRC: the data region passes FFFFh\n"},
+                "zrcrun: PROG.ZRC: cannot load: the data region passes FFFFh\n"},
     CommandCase{"ImagePastFFFF", {"--base", "FFFA", "--data", "0000", "PROG"}, ZRCRUN_NOT_LOADED, "",
-                "zrcrun: PROG.ZRC: the code image does not fit below 10000h\n"}), CaseName);
+                "zrcrun: PROG.ZRC: cannot load: the code image does not fit below 10000h\n"}), CaseName);
 
 // The image is 11 bytes with the loader's zero; at 7FF5 it ends right below the data region.
 TEST(Layout, ImageEndingAtTheDataRegionLoads) {
