@@ -137,6 +137,8 @@ struct sigaction PreviousActions[3];
 
 // ---- names
 
+std::string FormName(const char* name) { return FormedFileName(name); }
+
 bool EntryExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
@@ -308,7 +310,7 @@ void WriteOutBuffer() {
 
 // A name opened for reading while a lookup is set: its text, or the I/O error.
 int16_t OpenThroughLookup(const char* name) {
-  std::string formed = FormedFileName(name);
+  std::string formed = FormName(name);
   MemoryFile file;
   if (formed.empty() || !Memory.lookup(formed, file)) {
     NoteIoCause("open", formed.empty() ? nullptr : formed.c_str(), ENOENT,
@@ -328,7 +330,7 @@ bool CloseMemory(int16_t handle) {
 
 bool MemoryDesignates(const char* name, int16_t handle) {
   MemorySlot* slot = MemoryOf(handle);
-  std::string formed = FormedFileName(name);
+  std::string formed = FormName(name);
   MemoryFile file;
   if (slot == nullptr || formed.empty() || Memory.lookup == nullptr || !Memory.lookup(formed, file))
     return false;
@@ -356,7 +358,7 @@ void SetMemoryFileLookup(MemoryFileLookup lookup) { Memory.lookup = lookup; }
 
 int16_t FileOpen(const char* name, uint16_t mode) {
   if (Memory.lookup != nullptr && mode == 0) return OpenThroughLookup(name);
-  std::string formed = FormedFileName(name);
+  std::string formed = FormName(name);
   int16_t slot = FreeSlot();
   struct stat info;
   int fd = -1;
@@ -404,7 +406,7 @@ void FileClose(int16_t handle) {
 }
 
 bool FileDelete(const char* name) {
-  std::string formed = FormedFileName(name);
+  std::string formed = FormName(name);
   if (formed.empty()) {
     errno = ENOENT;
     return false;
@@ -416,8 +418,8 @@ bool FileDelete(const char* name) {
 }
 
 bool FileRename(const char* oldName, const char* newName) {
-  std::string oldFormed = FormedFileName(oldName);
-  std::string newFormed = FormedFileName(newName);
+  std::string oldFormed = FormName(oldName);
+  std::string newFormed = FormName(newName);
   if (oldFormed.empty() || newFormed.empty()) {
     errno = ENOENT;
     return false;
@@ -442,7 +444,7 @@ bool FileRename(const char* oldName, const char* newName) {
 
 bool FileDesignates(const char* name, int16_t handle) {
   if (Memory.lookup != nullptr || MemoryOf(handle) != nullptr) return MemoryDesignates(name, handle);
-  std::string formed = FormedFileName(name);
+  std::string formed = FormName(name);
   HandleSlot* slot = SlotOf(handle);
   struct stat info;
   if (formed.empty() || slot == nullptr || stat(MapToHost(formed).c_str(), &info) != 0)
@@ -453,12 +455,12 @@ bool FileDesignates(const char* name, int16_t handle) {
 bool FileNameIsWhole(const char* name, size_t length) {
   size_t blanks = 0;
   while (blanks < length && name[blanks] == ' ') ++blanks;
-  return FormedFileName(name).size() == length - blanks;
+  return FormName(name).size() == length - blanks;
 }
 
 bool FileNamesCoincide(const char* a, const char* b) {
-  std::string first = MapToHost(FormedFileName(a));
-  std::string second = MapToHost(FormedFileName(b));
+  std::string first = MapToHost(FormName(a));
+  std::string second = MapToHost(FormName(b));
   struct stat x, y;
   bool firstExists = stat(first.c_str(), &x) == 0;
   bool secondExists = stat(second.c_str(), &y) == 0;
@@ -520,10 +522,10 @@ bool MayReplace(const std::string& target, mode_t& mode) {
 
 }  // namespace
 
-void HoldTemporaryFile(const char* name) { HoldHostFile(MapToHost(FormedFileName(name))); }
+void HoldTemporaryFile(const char* name) { HoldHostFile(MapToHost(FormName(name))); }
 
 int16_t FileCreateStandIn(const char* name) {
-  std::string formed = FormedFileName(name);
+  std::string formed = FormName(name);
   std::string target = StandInTarget(MapToHost(formed));
   int16_t slot = FreeSlot();
   mode_t mode = 0;
@@ -580,7 +582,7 @@ void DropTemporaryFile() {
 
 bool FileLineText(const char* name, uint64_t lineStart, std::string& text) {
   text.clear();
-  std::string formed = FormedFileName(name);
+  std::string formed = FormName(name);
   if (formed.empty()) return false;
   int fd = open(MapToHost(formed).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -601,9 +603,9 @@ bool FileLineText(const char* name, uint64_t lineStart, std::string& text) {
   return true;
 }
 
-std::string HostFileName(const char* name) { return MapToHost(FormedFileName(name)); }
+std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
 
-std::string ShownFileName(const char* name) { return HostPathOf(FormedFileName(name)); }
+std::string ShownFileName(const char* name) { return HostPathOf(FormName(name)); }
 
 void ResetFiles() {
   CloseWindows();

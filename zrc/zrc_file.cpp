@@ -83,7 +83,8 @@ std::string ZrcFailureText(const std::string& name, ZrcResult result, const ZrcI
   bool opening = result == ZRC_CANNOT_OPEN || result == ZRC_NOT_A_FILE || result == ZRC_BAD_NAME;
   const char* what = opening ? "cannot open" : result == ZRC_READ_FAILED ? "cannot read" : "cannot load";
   std::string text = ZrcFileName(name) + ": " + what;
-  if (result != ZRC_CANNOT_OPEN && result != ZRC_READ_FAILED) text += std::string(": ") + ZrcResultText(result);
+  if (result != ZRC_CANNOT_OPEN && result != ZRC_READ_FAILED)
+    text += std::string(": ") + ZrcResultText(result);
   if (image.hostError != 0) text += std::string(": ") + std::strerror(image.hostError);
   if (result == ZRC_ILLEGAL || result == ZRC_NO_END_MARK || result == ZRC_TOO_LONG)
     text += " (line " + std::to_string(image.stop.line) + ", column " +

@@ -88,9 +88,8 @@ int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   if (line.records) WriteRecords(out, log);
   errno = 0;
   if (!WriteListing(out, ZrcFileName(line.name).c_str(), *image, *map)) {
-    std::fputs(FailureLine("zrcdis", "standard output", "cannot write", errno != 0 ? std::strerror(errno) : "")
-                   .c_str(),
-               err);
+    const char* cause = errno != 0 ? std::strerror(errno) : "";
+    std::fputs(FailureLine("zrcdis", "standard output", "cannot write", cause).c_str(), err);
     return ZRCDIS_BAD_COMMAND;
   }
   return ZRCDIS_LISTED;

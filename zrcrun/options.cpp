@@ -109,7 +109,8 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, FI
   if (!ScanToolArguments(argc, argv, RUN_OPTIONS, arguments, err, "zrcrun")) return false;
   for (const ToolArgument& arg : arguments) {
     if (arg.option == nullptr) {
-      if (!options.program.empty()) return Refuse(err, "more than one program named: " + std::string(arg.text));
+      if (!options.program.empty())
+        return Refuse(err, "more than one program named: " + std::string(arg.text));
       options.program = arg.text;
       continue;
     }

@@ -3,12 +3,12 @@
 // unbuffered so that the main file's buffered reader keeps its place.
 #include "compiler/driver/source_input.h"
 
+#include <string_view>
+
 #include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_position.h"
 #include "runtime/devices.h"
-#include <string_view>
-
 #include "runtime/errors.h"
 #include "runtime/file_names.h"
 #include "runtime/files.h"

@@ -69,7 +69,8 @@ const std::string kHint = " (tool --help lists the options)\n";
 INSTANTIATE_TEST_SUITE_P(
     ToolCommandLine, ArgumentScans,
     testing::Values(
-        ScanCase{"names_and_options_in_order", {"A", "--trace", "--steps", "9", "B"}, "A;--trace=;--steps=9;B;", ""},
+        ScanCase{"names_and_options_in_order", {"A", "--trace", "--steps", "9", "B"},
+                 "A;--trace=;--steps=9;B;", ""},
         ScanCase{"value_after_equals", {"--steps=12", "A"}, "--steps=12;A;", ""},
         ScanCase{"empty_value_after_equals", {"--steps="}, "--steps=;", ""},
         ScanCase{"next_argument_is_the_value", {"--steps", "--trace"}, "--steps=--trace;", ""},
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"a_lone_dash_is_a_name", {"-"}, "-;", ""},
         ScanCase{"unknown_option", {"A", "--fast"}, "", "tool: unknown option --fast" + kHint},
         ScanCase{"single_dash_option", {"-x"}, "", "tool: unknown option -x" + kHint},
-        ScanCase{"value_for_an_option_without_one", {"--trace=1"}, "", "tool: unknown option --trace=1" + kHint},
+        ScanCase{"value_for_an_option_without_one", {"--trace=1"}, "",
+                 "tool: unknown option --trace=1" + kHint},
         ScanCase{"missing_value", {"A", "--steps"}, "", "tool: --steps needs a value" + kHint}),
     [](const auto& row) { return std::string(row.param.name); });
 
