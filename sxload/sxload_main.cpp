@@ -216,7 +216,7 @@ void SxloadMain() {
   DevOpenOutput(DEV_FILE);
   AskLoadBase();
   ShowMaxLength();
-  LoadRecords();
+  LoadRecords(InName);
   AppendZeroByte();
   WriteAssembly();
   DevClose(DEV_FILE);

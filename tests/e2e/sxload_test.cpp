@@ -286,7 +286,15 @@ TEST(SxloadDialogue, AnOddBaseAddressIsReadAsDefinedWithAWarning) {
 // Standard error says how far off a program that is too big is.
 TEST(SxloadRefusals, ATooBigProgramSaysWhatFits) {
   E2ECase c = Refused("fifth byte at base 7FC", "\r\n;00000102030405$", "7FC", "4", kTooBig);
-  c.errors = "sxload: the program has 5 bytes; 4 fit at base 7FC\n";
+  c.errors = "sxload: PROG.ZRC: cannot load: the program has 5 bytes; 4 fit at base 7FC\n";
+  ExpectRun(c);
+}
+
+// An illegal file: standard error names the file and the character where it stopped
+// (the "$" where a byte's second digit should be), as zrcdis and zrcrun do.
+TEST(SxloadRefusals, AnIllegalFileSaysWhere) {
+  E2ECase c = Refused("odd number of digits", "\r\n;0000010$", "400", "1534", kIllegal);
+  c.errors = "sxload: PROG.ZRC: cannot load: illegal ZRC file (line 2, column 9)\n";
   ExpectRun(c);
 }
 
