@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
 #include "runtime/name_match.h"
+#include "runtime/tool_command_line.h"
 
 uint8_t ExitStatus = 0;
 
@@ -121,12 +123,10 @@ void RuntimeError(uint16_t n) {
 
 void NoteIoCause(const char* operation, const char* hostName, int err, const char* reason) {
   if (reason == nullptr) reason = err != 0 ? std::strerror(err) : "failed";
-  if (hostName == nullptr) {
-    std::snprintf(Errors.ioCause, sizeof Errors.ioCause, "%s: %s\n", Program, reason);
-    return;
-  }
-  std::snprintf(Errors.ioCause, sizeof Errors.ioCause, "%s: cannot %s '%s': %s\n", Program,
-                operation, hostName, reason);
+  std::string line = hostName == nullptr
+                         ? FailureLine(Program, "", reason, "")
+                         : FailureLine(Program, hostName, std::string("cannot ") + operation, reason);
+  std::snprintf(Errors.ioCause, sizeof Errors.ioCause, "%s", line.c_str());
 }
 
 void NoteUsage(const char* usage) { Errors.usage = usage; }

@@ -23,7 +23,7 @@ void RuntimeError(uint16_t n);
 // Keeps the cause of the I/O failure just met: the operation ("open", "create",
 // "read", ...), the host name of the file, and the system's error number (0 when the
 // system gave none; reason then says why). When the failure's report is written, the
-// cause goes to standard error as "PROGRAM: cannot OPERATION 'NAME': REASON" (or
+// cause goes to standard error as "PROGRAM: NAME: cannot OPERATION: REASON" (or
 // "PROGRAM: REASON" without a name).
 void NoteIoCause(const char* operation, const char* hostName, int err,
                  const char* reason = nullptr);

@@ -3,11 +3,14 @@
 // unbuffered so that the main file's buffered reader keeps its place.
 #include "compiler/driver/source_input.h"
 
+#include <string_view>
+
 #include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_position.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/file_names.h"
 #include "runtime/files.h"
 
 uint16_t CurChar = CH_EOF;
@@ -49,17 +52,14 @@ bool ReadFileName(char name[FILE_NAME_SIZE], int& length) {
     GetChar();
   }
   length = 0;
-  bool hasExtension = false;
   while (CurChar != ';') {
     if (CurChar == CH_LF) return false;
-    if (CurChar == '.') hasExtension = true;
-    if (CurChar == '/' || CurChar == '\\') hasExtension = false;  // a "." of a directory
     name[length++] = static_cast<char>(CurChar);
     if (length == FILE_NAME_SIZE) return false;
     GetChar();
   }
   if (length == 0) return false;
-  if (hasExtension) {
+  if (ExtensionPoint(std::string_view(name, static_cast<size_t>(length))) < static_cast<size_t>(length)) {
     name[length - 1] = static_cast<char>(name[length - 1] | NAME_END_MARK);
     return true;
   }

@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CommandLineCase{"Help", {"--help"}, "usage: mervo-lsp [--stdio]\n", 0},
                     CommandLineCase{"ShortHelp", {"-h"}, "usage: mervo-lsp [--stdio]\n", 0},
                     CommandLineCase{"Version", {"--version"}, "mervo-lsp (MERVO tool chain) ", 0},
+                    CommandLineCase{"HelpInAnyPosition", {"--stdio", "--help"}, "usage: mervo-lsp [--stdio]\n", 0},
+                    CommandLineCase{"VersionAfterAnUnknownArgument", {"--tcp", "--version"},
+                                    "mervo-lsp (MERVO tool chain) ", 0},
                     CommandLineCase{"AnUnknownArgument", {"--tcp"}, "", 1},
                     CommandLineCase{"StdioAndNoInput", {"--stdio"}, "", 1}),
     RowName<CommandLineCase>);
