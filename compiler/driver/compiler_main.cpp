@@ -44,7 +44,7 @@ void CompileProgram() {
   CompileBlock(0);
   while (IsSymbolToken(';')) GetToken();
   if (!IsSymbolToken(TK_EOF)) {
-    ReportError(61);
+    ReportError(ERR_EOF_EXPECTED);
     CompileBlock(0);
   }
 }

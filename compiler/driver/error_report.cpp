@@ -76,6 +76,7 @@ const char* const Messages[] = {
     "BAD FILE SPEC",  // 70
 };
 static_assert(sizeof Messages / sizeof Messages[0] == MESSAGE_COUNT);
+static_assert(ERR_BAD_FILE_SPEC == MESSAGE_COUNT - 1);
 
 struct ErrorReportState {
   Diagnostic last;

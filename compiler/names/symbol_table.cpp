@@ -102,9 +102,9 @@ void LookupName() {
 
 uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value) {
   LookupDeclaredName();
-  if (FoundKind != SK_NONE && FoundLevel == CurrentLevel) ReportError(11);
+  if (FoundKind != SK_NONE && FoundLevel == CurrentLevel) ReportError(ERR_NAME_ALREADY_DECLARED);
   if (NameCount >= NAME_CAPACITY) {
-    ReportError(3);
+    ReportError(ERR_TOO_MANY_NAMES);
     UnlinkEntry(LAST_SLOT);
     NameCount = LAST_SLOT;
   }
@@ -146,7 +146,7 @@ void SetSymbolValue(uint16_t index, uint16_t value) { SymbolValues[index] = valu
 
 uint16_t EnterRealConstant(const uint8_t real[8]) {
   if (RealConstCount >= REAL_CONST_CAPACITY) {
-    ReportError(2);
+    ReportError(ERR_TOO_MANY_REAL_CONSTANT_NAMES);
     RealConstCount = REAL_CONST_CAPACITY - 1;
   }
   std::memcpy(RealConstTable[RealConstCount], real, sizeof RealConstTable[0]);
