@@ -78,7 +78,7 @@ void CompileConditional() {
   GetToken();
   CompileExpression();
   uint16_t falseJump = EmitForwardJump(JPF);
-  TakeSymbol(TK_THEN, ERR_THEN_EXPECTED);
+  TakeTokenAsSymbol(TK_THEN, ERR_THEN_EXPECTED);
   CompileExpression();
   uint16_t firstType = ExprType;
   if (!IsSymbolToken(TK_ELSE)) ReportError(ERR_ELSE_EXPECTED);

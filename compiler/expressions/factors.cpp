@@ -36,7 +36,7 @@ void CompileSubscripts(uint8_t indexOp) {
     RequireInteger();
     Emit(indexOp, 0, 0, FORM_NONE);
   } while (IsSymbolToken(','));
-  ExpectSymbol(')', ERR_CLOSE_PAREN_EXPECTED);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
 }
 
 // byte element -> name ["(" expression ")"]; the subscript's code precedes the load.
@@ -49,7 +49,7 @@ void CompileByteVariable(uint8_t level, uint8_t offset) {
   GetToken();
   CompileExpression();
   RequireInteger();
-  ExpectSymbol(')', ERR_CLOSE_PAREN_EXPECTED);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
   EmitLoadByteElement(level, offset);
 }
 
@@ -97,7 +97,7 @@ void CompileNamedFactor() {
 void CompileParenthesised() {
   GetToken();
   CompileExpression();
-  TakeSymbol(')', ERR_CLOSE_PAREN_EXPECTED);
+  TakeTokenAsSymbol(')', ERR_CLOSE_PAREN_EXPECTED);
 }
 
 // address -> "addr" name; subscripts are not taken.
@@ -145,7 +145,7 @@ uint32_t CompileArguments() {
     CompileExpression();
     bytes = std::min<uint32_t>(bytes + (ExprType == TYPE_INT ? 2 : 5), 0xFFFF);
   } while (IsSymbolToken(','));
-  ExpectSymbol(')', ERR_CLOSE_PAREN_EXPECTED);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
   return bytes;
 }
 

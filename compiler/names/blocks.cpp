@@ -196,7 +196,7 @@ void CompileProcedure(Block& block, bool link) {
   uint16_t realMark = RealConstCount;
   CompileBlock(entry.index, entry.frameRequired);
   NoteProcedureStep(PS_BLOCK_OVER, entry.index);
-  ExpectSymbol(';', ERR_SEMICOLON_EXPECTED);
+  TakeSymbolOrKeepToken(';', ERR_SEMICOLON_EXPECTED);
   ReleaseNames(mark);
   ReleaseRealConstants(realMark);
   SetCurrentLevel(outerLevel);

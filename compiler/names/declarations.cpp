@@ -39,7 +39,7 @@ void SkipOptionalComma() {
   if (IsSymbolToken(',')) GetToken();
 }
 
-void EndDeclaration() { ExpectSymbol(';', ERR_SEMICOLON_EXPECTED); }
+void EndDeclaration() { TakeSymbolOrKeepToken(';', ERR_SEMICOLON_EXPECTED); }
 
 // After code, ext and the stub keywords: "real" selects the real kind, "int" is allowed.
 uint8_t ReadResultKind(uint8_t intKind, uint8_t realKind) {
@@ -57,7 +57,7 @@ uint8_t ReadResultKind(uint8_t intKind, uint8_t realKind) {
 void DeclareRoutineItem(uint8_t kind, bool numbered) {
   HeldName held = HoldName();
   GetToken();
-  TakeSymbol('=', ERR_EQUALS_EXPECTED);
+  TakeTokenAsSymbol('=', ERR_EQUALS_EXPECTED);
   ReadConstant();
   if (ExprType != TYPE_INT) ReportError(ERR_INTEGER_EXPECTED);
   // Above the largest number, or below 0 (read as unsigned).

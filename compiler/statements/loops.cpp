@@ -75,7 +75,7 @@ void CompileArms(uint8_t test) {
     EmitJump(firstExit);
     PatchJump(lastTest);
   }
-  TakeSymbol(TK_OTHER, ERR_OTHER_EXPECTED);  // whatever stands there is taken as other
+  TakeTokenAsSymbol(TK_OTHER, ERR_OTHER_EXPECTED);  // whatever stands there is taken as other
   CompileStatement();
   PatchJump(firstExit);
 }
@@ -85,8 +85,9 @@ struct ControlVariable {
   uint8_t offset;
 };
 
-// True at the expected token; otherwise the error is reported and the statement skipped.
-bool Expect(uint16_t code, uint16_t error) {
+// True at the expected symbol, which stays current; otherwise the error is reported, the
+// statement skipped (SkipAfterError), and the result is false.
+bool AtSymbolOrSkipStatement(uint16_t code, uint16_t error) {
   if (IsSymbolToken(code)) return true;
   SkipAfterError(error);
   return false;
@@ -118,14 +119,14 @@ bool CompileForHead(ControlVariable& v) {
   LookUpControlVariable();
   v = {FoundLevel, static_cast<uint8_t>(FoundValue)};
   GetToken();
-  if (!Expect(TK_ASSIGN, ERR_ASSIGN_EXPECTED)) return false;
+  if (!AtSymbolOrSkipStatement(TK_ASSIGN, ERR_ASSIGN_EXPECTED)) return false;
   GetToken();
   CompileIntegerExpression();
   EmitStoreWord(v.level, v.offset);
-  if (!Expect(',', ERR_COMMA_EXPECTED)) return false;
+  if (!AtSymbolOrSkipStatement(',', ERR_COMMA_EXPECTED)) return false;
   GetToken();
   CompileIntegerExpression();
-  return Expect(TK_DO, ERR_DO_EXPECTED);
+  return AtSymbolOrSkipStatement(TK_DO, ERR_DO_EXPECTED);
 }
 
 }  // namespace
@@ -160,7 +161,7 @@ void CompileCase() {
   GetToken();
   if (IsSymbolToken(TK_OF)) return CompileArms(JPF);
   CompileIntegerExpression();
-  if (!Expect(TK_OF, ERR_OF_EXPECTED)) return;
+  if (!AtSymbolOrSkipStatement(TK_OF, ERR_OF_EXPECTED)) return;
   ++StackDepth;  // the selector
   CompileArms(CASE);
   EmitDrop();

@@ -148,7 +148,7 @@ void CompileExit() {
 
 // assignment tail -> ":=" expression; whatever stands in place of ":=" is passed over.
 void CompileAssignmentTail() {
-  TakeSymbol(TK_ASSIGN, ERR_ASSIGN_EXPECTED);
+  TakeTokenAsSymbol(TK_ASSIGN, ERR_ASSIGN_EXPECTED);
   CompileExpression();
 }
 
@@ -168,7 +168,7 @@ void CompileElementTarget(uint8_t level, uint8_t offset, bool isInt) {
     CompileIndex();
   }
   Emit(isInt ? IDXA : FIDXA, 0, 0, FORM_NONE);
-  ExpectSymbol(')', ERR_CLOSE_PAREN_EXPECTED);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
   CompileAssignmentTail();
   Emit(isInt ? STI : FSTI, 0, 0, FORM_NONE);
 }
@@ -191,7 +191,7 @@ void CompileAddrAssignment(uint8_t level, uint8_t offset) {
   GetToken();
   if (IsSymbolToken('(')) {
     CompileIndex();
-    ExpectSymbol(')', ERR_CLOSE_PAREN_EXPECTED);
+    TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
     CompileAssignmentTail();
     EmitStoreByteElement(level, offset);
   } else {
