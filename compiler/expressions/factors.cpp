@@ -11,11 +11,12 @@
 #include "compiler/expressions/expressions.h"
 #include "compiler/lexer/literals.h"
 #include "compiler/lexer/scanner.h"
-#include "compiler/names/blocks.h"
 #include "compiler/names/symbol_table.h"
 #include "zrc/opcodes.h"
 
 namespace {
+
+ProcedureCallObserver CallObserver = nullptr;
 
 // The low five bits of the CALL byte carry argument sizes below this; larger sizes
 // travel in ARGS, whose single byte holds less than ARGS_LIMIT.
@@ -204,7 +205,7 @@ void CompileCall() {
   switch (kind) {
     case SK_PROC: case SK_REAL_PROC:
       EmitFramedCall(level, value, argBytes);
-      NoteProcedureCall(index);
+      if (CallObserver != nullptr) CallObserver(index);
       break;
     case SK_FWD_PROC: case SK_REAL_FWD_PROC: EmitFramedCall(level, value, argBytes); break;
     case SK_INTRINSIC: case SK_REAL_INTRINSIC: Emit(INTR, 0, value, FORM_BYTE); break;
@@ -216,3 +217,7 @@ void CompileCall() {
     default: break;  // not a routine: nothing to call
   }
 }
+
+void SetProcedureCallObserver(ProcedureCallObserver observer) { CallObserver = observer; }
+
+void ResetFactors() { CallObserver = nullptr; }

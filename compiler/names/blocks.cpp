@@ -7,6 +7,7 @@
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
+#include "compiler/expressions/factors.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/declarations.h"
 #include "compiler/names/symbol_table.h"
@@ -202,6 +203,14 @@ void CompileProcedure(Block& block, bool link) {
   SetCurrentLevel(outerLevel);
 }
 
+// Told of every CALL of an SK_PROC or SK_REAL_PROC entry: a procedure called from a
+// procedure declared inside it keeps its frame, so that its RET matches those CALLs.
+void NoteProcedureCall(uint16_t index) {
+  for (Block* b = State.innermost; b != nullptr; b = b->outer) {
+    if (b->procIndex == index) b->calledFromInside = true;
+  }
+}
+
 void OpenBlock(Block& block, uint16_t procIndex) {
   block = {procIndex, static_cast<uint16_t>(CurrentLevel == 0 ? 5 : 0), 0, 0, 0, false,
            State.innermost};
@@ -227,12 +236,9 @@ void CompileBlock(uint16_t procIndex, bool frameRequired) {
   if (block.pending != 0) ReportError(ERR_FPROC_REFERENCE_NOT_FOUND);
 }
 
-void NoteProcedureCall(uint16_t index) {
-  for (Block* b = State.innermost; b != nullptr; b = b->outer) {
-    if (b->procIndex == index) b->calledFromInside = true;
-  }
-}
-
 void SetProcedureObserver(ProcedureObserver observer) { State.observer = observer; }
 
-void ResetBlocks() { State = BlockState{}; }
+void ResetBlocks() {
+  State = BlockState{};
+  SetProcedureCallObserver(NoteProcedureCall);
+}

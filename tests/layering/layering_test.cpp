@@ -28,8 +28,8 @@ struct Module {
   std::vector<std::string> below;
 };
 
-// The parsers (statements, expressions, declarations, blocks) call each other
-// recursively: one module, the one declared cycle.
+// The parsers are a chain: expressions below statements below blocks (declarations and
+// blocks).
 const std::vector<Module> kLayers = {
     {"runtime/", "runtime", {}},
     {"zrc/", "zrc", {"runtime"}},
@@ -42,11 +42,11 @@ const std::vector<Module> kLayers = {
     {"compiler/names/symbol_table.", "symbol table", {"scanner"}},
     {"compiler/codegen/zrc_writer.", "zrc writer", {"symbol table"}},
     {"compiler/codegen/emitter.", "emitter", {"zrc writer"}},
-    {"compiler/statements/", "parsers", {"emitter"}},
-    {"compiler/expressions/", "parsers", {"emitter"}},
-    {"compiler/names/declarations.", "parsers", {"emitter"}},
-    {"compiler/names/blocks.", "parsers", {"emitter"}},
-    {"compiler/driver/", "compiler driver", {"parsers"}},
+    {"compiler/expressions/", "expressions", {"emitter"}},
+    {"compiler/statements/", "statements", {"expressions"}},
+    {"compiler/names/declarations.", "blocks", {"statements"}},
+    {"compiler/names/blocks.", "blocks", {"statements"}},
+    {"compiler/driver/", "compiler driver", {"blocks"}},
     {"sxload/", "sxload", {"zrc"}},
     {"zrcrun/", "zrcrun", {"zrc"}},
     {"zrcdis/", "zrcdis", {"zrc"}},
@@ -200,14 +200,21 @@ TEST(Layering, TheCheckFindsAnUpwardIncludeAndAnUnknownFolder) {
             "not below it\n");
 }
 
-TEST(Layering, ThePartsOfTheParserCycleIncludeEachOther) {
+TEST(Layering, TheParsersIncludeOnlyDownTheirChain) {
   ScratchDir dir;
-  dir.Write("compiler/statements/statements.cpp", "#include \"compiler/names/blocks.h\"\n");
-  dir.Write("compiler/names/blocks.cpp", "#include \"compiler/statements/statements.h\"\n");
-  dir.Write("compiler/names/symbol_table.cpp", "#include \"compiler/names/blocks.h\"\n");
+  dir.Write("compiler/names/blocks.cpp", "#include \"compiler/statements/loops.h\"\n"
+                                         "#include \"compiler/names/declarations.h\"\n");
+  dir.Write("compiler/names/declarations.cpp",
+            "#include \"compiler/expressions/constants.h\"\n");
+  dir.Write("compiler/statements/statements.cpp",
+            "#include \"compiler/expressions/factors.h\"\n"
+            "#include \"compiler/names/blocks.h\"\n");
+  dir.Write("compiler/expressions/factors.cpp", "#include \"compiler/names/blocks.h\"\n");
   EXPECT_EQ(Joined(LayeringViolations(dir.Path(), kLayers)),
-            "compiler/names/symbol_table.cpp (symbol table) includes compiler/names/blocks.h "
-            "(parsers), which is not below it\n");
+            "compiler/expressions/factors.cpp (expressions) includes compiler/names/blocks.h "
+            "(blocks), which is not below it\n"
+            "compiler/statements/statements.cpp (statements) includes compiler/names/blocks.h "
+            "(blocks), which is not below it\n");
 }
 
 }  // namespace
