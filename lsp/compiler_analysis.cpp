@@ -20,6 +20,7 @@
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/run.h"
 
 namespace lsp {
 

@@ -12,6 +12,7 @@
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/run.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
 #include "runtime/reals.h"
