@@ -86,10 +86,9 @@ Declaration& DeclarationAt(int index) {
 }
 
 std::string StoredName(uint16_t slot) {
-  std::string name;
-  for (int k = 0; k < NAME_LENGTH; ++k) name += SymbolNames[slot + NAME_CAPACITY * k];
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
+  std::string_view name = SymbolName(slot);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return std::string(name);
 }
 
 // The target real format: exponent byte excess 128, then the mantissa 1.f as a 32-bit
