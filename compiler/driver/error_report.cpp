@@ -190,8 +190,6 @@ void ReportRuntimeErrorAtSource(uint16_t n, const char* runtimeMessage) {
   Deliver(DS_FATAL, n, std::string(message).c_str(), Positions.current, Positions.current.column);
 }
 
-const Diagnostic& LastDiagnostic() { return Report.last; }
-
 void SetDiagnosticObserver(DiagnosticObserver observer) { Report.observer = observer; }
 
 void WriteDiagnostic(const Diagnostic& d) {

@@ -120,9 +120,6 @@ struct Diagnostic {
   uint16_t source;
 };
 
-// The record last reported in this run (all zero before the first).
-const Diagnostic& LastDiagnostic();
-
 // The one consumer of every record. Reset to WriteDiagnostic at the start of every run
 // (ResetCompiler), so an embedding sets its own after that; nullptr drops the records.
 // The record passed is valid during the call only.

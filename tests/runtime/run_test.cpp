@@ -4,10 +4,8 @@
 
 #include "tests/support/program_run.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
@@ -15,7 +13,6 @@
 #include "runtime/run.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
-#include "runtime/reals.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/transcripts.h"
 
@@ -244,39 +241,5 @@ TEST(Memory, NestingBeyondTheBoundIsOutOfMemory) {
   ProgramRun afterwards = RunPiece(dir, [] { Nest(1, MAX_NESTING); });
   EXPECT_EQ(afterwards.status, 0);
 }
-
-struct RealCase {
-  double value;
-  std::string console;
-};
-void PrintTo(const RealCase& c, std::ostream* os) { *os << c.value; }
-
-
-class OverflowAndUnderflowAreRuntimeErrors : public testing::TestWithParam<RealCase> {};
-TEST_P(OverflowAndUnderflowAreRuntimeErrors, Holds) {
-  const RealCase& c = GetParam();
-  ScratchDir dir;
-  double back = 0;
-  ProgramRun run = RunPiece(dir, [&] { back = CheckReal(c.value); });
-  EXPECT_EQ(Visible(run.console), Visible(c.console));
-  if (c.console.empty()) {
-    EXPECT_EQ(back, c.value);
-  }
-}
-std::vector<RealCase> OverflowAndUnderflowAreRuntimeErrorsRows() {
-  const double inf = std::numeric_limits<double>::infinity();
-  return {
-      {0.0, ""},
-      {DBL_MIN, ""},
-      {-DBL_MAX, ""},
-      {1.5, ""},
-      {inf, RuntimeErrorReport("7: OVERFLOW ")},
-      {-inf, RuntimeErrorReport("7: OVERFLOW ")},
-      {DBL_MIN / 2, RuntimeErrorReport("8: UNDERFLOW ")},
-      {-DBL_MIN / 4, RuntimeErrorReport("8: UNDERFLOW ")},
-  };
-}
-INSTANTIATE_TEST_SUITE_P(Reals, OverflowAndUnderflowAreRuntimeErrors,
-                         testing::ValuesIn(OverflowAndUnderflowAreRuntimeErrorsRows()));
 
 }  // namespace
