@@ -35,10 +35,10 @@ struct ErrorState {
 };
 ErrorState Errors;
 char Program[PROGRAM_NAME_SIZE] = "";
-ErrorConsole Console = {nullptr, nullptr};
+ErrorConsole ReportConsole = {nullptr, nullptr};
 
 void ConsoleWrite(uint8_t ch) {
-  if (Console.writeChar != nullptr) Console.writeChar(ch);
+  if (ReportConsole.writeChar != nullptr) ReportConsole.writeChar(ch);
 }
 
 void ConsoleWriteText(const char* text) {
@@ -46,10 +46,10 @@ void ConsoleWriteText(const char* text) {
 }
 
 void ErrorConsoleFlush() {
-  if (Console.flush != nullptr) Console.flush();
+  if (ReportConsole.flush != nullptr) ReportConsole.flush();
 }
 
-// Thrown by EndRun and caught only by RunProgram.
+// Thrown by EndRun and caught only by RunUntilEnd.
 struct EndOfRun {};
 
 bool IsTrapped(uint16_t n) {
@@ -131,7 +131,7 @@ void EndRun() {
   throw EndOfRun{};
 }
 
-void SetErrorConsole(ErrorConsole console) { Console = console; }
+void SetErrorConsole(ErrorConsole console) { ReportConsole = console; }
 
 void RunUntilEnd(void (*body)()) {
   try {

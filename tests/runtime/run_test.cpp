@@ -52,6 +52,25 @@ TEST(RuntimeErrors, OutOfMemoryReportIsExact) {
   EXPECT_EQ(run.status, 1);
 }
 
+// The report knows the console only as the error console: what it is given there is
+// all it writes, and the next run gives it the console again.
+std::string ErrorConsoleSaw;
+void KeepErrorConsoleChar(uint8_t ch) { ErrorConsoleSaw += static_cast<char>(ch); }
+
+TEST(RuntimeErrors, ReportIsWrittenThroughTheErrorConsole) {
+  ScratchDir dir;
+  ErrorConsoleSaw.clear();
+  ProgramRun run = RunPiece(dir, [] {
+    SetErrorConsole({KeepErrorConsoleChar, nullptr});
+    RuntimeError(0xFFFF);  // written as a signed word, with the last message
+  });
+  EXPECT_EQ(Visible(ErrorConsoleSaw), Visible("\x07\r\nERROR -1: ? \r\n"));
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(run.status, 1);
+  ProgramRun next = RunPiece(dir, [] { RuntimeError(RTE_OUT_OF_MEMORY); });
+  EXPECT_EQ(next.console, "\x07\r\nERROR 2: OUT OF MEMORY \r\n");
+}
+
 TEST(RuntimeErrors, ErrorWithoutItsTrapIsRecordedAndTheRunGoesOn) {
   ScratchDir dir;
   uint16_t taken = 0, again = 0;
