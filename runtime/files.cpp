@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "runtime/devices.h"
+#include "runtime/characters.h"
 #include "runtime/errors.h"
 #include "runtime/file_names.h"
 #include "runtime/name_match.h"

@@ -562,13 +562,6 @@ uint8_t DropBytes(uint32_t n) {
   return RUN_OK;
 }
 
-uint8_t PushBytes(const uint8_t* from, uint32_t n) {
-  if (M.depth + n > STACK_CAPACITY) return RUN_STACK_OVERFLOW;
-  std::memcpy(M.stack + M.depth, from, n);
-  M.depth += n;
-  return RUN_OK;
-}
-
 uint8_t PopWord(uint16_t& v) { return Pop(v); }
 
 uint8_t PushWord(uint16_t v) { return Push(v); }

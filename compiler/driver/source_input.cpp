@@ -48,7 +48,7 @@ void SkipIncludeStatement() {
 // last character carries the end mark; length is its length then.
 bool ReadFileName(char name[FILE_NAME_SIZE], int& length) {
   while (CurChar <= ' ') {
-    if (CurChar == CH_EOF) ReportError(61);
+    if (CurChar == CH_EOF) ReportError(ERR_EOF_EXPECTED);
     GetChar();
   }
   length = 0;
@@ -128,19 +128,19 @@ void GetRawChar() {
 // include-statement: "include" name ";"
 void BeginInclude() {
   if (IncludeDepth >= MAX_INCLUDE_DEPTH) {
-    ReportError(69);
+    ReportError(ERR_INCLUDES_NESTED_TOO_DEEP);
     SkipIncludeStatement();
     return;
   }
   char name[FILE_NAME_SIZE];
   int length = 0;
   if (!ReadFileName(name, length)) {
-    ReportError(70);
+    ReportError(ERR_BAD_FILE_SPEC);
     SkipIncludeStatement();
     return;
   }
   if (IsOpenInChain(name)) {
-    ReportError(69);
+    ReportError(ERR_INCLUDES_NESTED_TOO_DEEP);
     return;
   }
   // A name the file layer would cut (too long, a comma) means another file: refused
@@ -148,7 +148,7 @@ void BeginInclude() {
   int16_t handle = FileNameIsWhole(name, static_cast<size_t>(length)) ? OpenIncludeFile(name)
                                                                       : NO_HANDLE;
   if (handle == NO_HANDLE) {
-    ReportError(70);
+    ReportError(ERR_BAD_FILE_SPEC);
     return;
   }
   IncludeStack[IncludeDepth++] = SourceHandle;
