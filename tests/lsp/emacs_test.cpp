@@ -32,7 +32,6 @@ bool HaveEglot() {
 }
 
 TEST(Emacs, ShowsTheDiagnosticsJumpsRenamesAndShutsTheServerDown) {
-  if (!MERVO_LSP_COMPILER_ANALYSIS) GTEST_SKIP() << "mervo-lsp is built without the compiler's analysis";
   if (!HaveEglot()) GTEST_SKIP() << "emacs with eglot is not installed (Debian: emacs-nox elpa-eglot)";
   ScratchDir dir;
   dir.WriteAll({{"PROG.mrv", PROG}, {"DEFS.MRV", DEFS}});

@@ -81,9 +81,6 @@ TEST(Neovim, ShowsTheDiagnosticsAndJumpsToTheDefinition) {
 
 // End to end: the mervo-lsp program with the compiler's analysis.
 TEST(Neovim, ShowsWhatTheCompilerFindsThroughMervoLsp) {
-  if (!MERVO_LSP_COMPILER_ANALYSIS)
-    GTEST_SKIP() << "mervo-lsp is built without the compiler's analysis yet; configure with "
-                    "-DMERVO_LSP_COMPILER_ANALYSIS=ON once lsp/compiler_analysis.cpp exists";
   if (!HaveNeovim()) GTEST_SKIP() << "nvim is not installed";
   ExpectTheEditorShowsTheErrorAndJumps({MERVO_LSP_PATH});
 }
@@ -91,7 +88,6 @@ TEST(Neovim, ShowsWhatTheCompilerFindsThroughMervoLsp) {
 // The set-up of the tools guide, as written there: its keys work on this Neovim, and
 // once the server has stopped a MERVO buffer opened later gets a server again.
 TEST(Neovim, TheGuidesSetUpMapsTheKeysAndStartsTheServerAgain) {
-  if (!MERVO_LSP_COMPILER_ANALYSIS) GTEST_SKIP() << "mervo-lsp is built without the compiler's analysis";
   if (!HaveNeovim()) GTEST_SKIP() << "nvim is not installed";
   std::vector<std::string> setUp = FencedBlocks(ReadText(DOCS_DIR "/tools.md"), "lua");
   ASSERT_EQ(setUp.size(), 1u) << "the tools guide should hold one Lua block, the Neovim set-up";

@@ -29,7 +29,6 @@ json At(const std::string& uri, int line, int column1, int column2) {
 }
 
 TEST(NodeClient, ServesTheRequestsOfVsCodesWireLayer) {
-  if (!MERVO_LSP_COMPILER_ANALYSIS) GTEST_SKIP() << "mervo-lsp is built without the compiler's analysis";
   std::optional<std::string> node = FindProgram("node");
   if (!node) GTEST_SKIP() << "node is not installed";
   if (!std::filesystem::is_directory(CLIENT_DIR + "/node_modules/vscode-jsonrpc"))

@@ -22,7 +22,6 @@ void RunSequenceCase(const SequenceCase& c) {
 }
 
 void RunWithTheCompiler(const SequenceCase& c) {
-  if (!MERVO_LSP_COMPILER_ANALYSIS) GTEST_SKIP() << "built without the compiler's analysis";
   ScratchDir dir;
   dir.WriteAll(c.disk);
   std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
