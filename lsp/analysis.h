@@ -42,6 +42,8 @@
 // - Compounds: each compound statement that closed, in the order they close, from
 //   the first letter of its "begin" (or its "[") to just past its "end" (or "]"), when
 //   both stand in one file.
+// - Comments: each one that closed, from its "\\" to just past the "\\" that closes it,
+//   or to the end of its line.
 // - Inclusions: one for each include file read, when reading switches to it, with the
 //   statement from the first letter of "include" to just past its ";".
 #pragma once
@@ -162,6 +164,7 @@ struct AnalysisResult {
   std::vector<Diagnostic> diagnostics;
   std::vector<Inclusion> inclusions;
   std::vector<SourceLocation> compounds;  // begin ... end, [ ... ]: opening to past closing
+  std::vector<SourceLocation> comments;   // from the "\\" to past the closing one, or to the line end
   std::vector<Declaration> declarations;
   std::vector<Reference> references;
   std::vector<ScopeEvent> events;

@@ -58,6 +58,7 @@ struct AnalysisRun {
   ProcedureForm stubForm = ProcedureForm::FORWARD;
   std::vector<OpenProcedure> open;
   std::vector<SourcePlace> compounds;  // the compound statements open, innermost last
+  SourcePlace commentStart{};
   SourceLocation releaseAt;  // where the block that is over ended
 };
 AnalysisRun* Active = nullptr;
@@ -223,6 +224,20 @@ void CompoundStepTaken(CompoundStep step) {
   run.result.compounds.push_back({FileOf(start.source), {PositionOf(start), PositionOf(end)}});
 }
 
+// A comment opens at its "\\" and closes at the "\\" (taken in) or line feed (left out).
+void CommentStepTaken(CommentStep step) {
+  AnalysisRun& run = *Active;
+  if (step == CM_OPENS) {
+    run.commentStart = Positions.current;
+    return;
+  }
+  TextPosition start = PositionOf(run.commentStart);
+  TextPosition end = PositionOf(Positions.current);
+  if (CurChar == '\\') ++end.column;
+  if (Positions.current.source == run.commentStart.source && end.line == start.line)
+    run.result.comments.push_back({FileOf(run.commentStart.source), {start, end}});
+}
+
 Severity SeverityOf(DiagnosticSeverity severity) {
   if (severity == DS_WARNING) return Severity::WARNING;
   return severity == DS_FATAL ? Severity::FATAL : Severity::ERROR;
@@ -258,6 +273,7 @@ void AnalysisBody() {
   SetProcedureObserver(ProcedureStepTaken);
   SetSourceSwitchObserver(Switched);
   SetCompoundObserver(CompoundStepTaken);
+  SetCommentObserver(CommentStepTaken);
   const SourceText& main = *Active->main;
   CompileOpenSource(FileOpenMemory({main.text, main.uri}), "MAIN.MRV");
 }

@@ -23,7 +23,7 @@ constexpr size_t NAME_LENGTH = 16;
 constexpr size_t MAX_CALLS_LOOKED_AT = 64;
 
 // Semantic token types and modifiers, as the legend lists them.
-constexpr uint32_t TT_VARIABLE = 0, TT_PARAMETER = 1, TT_FUNCTION = 2;
+constexpr uint32_t TT_VARIABLE = 0, TT_PARAMETER = 1, TT_FUNCTION = 2, TT_COMMENT = 3;
 constexpr uint32_t TM_DECLARATION = 1, TM_READONLY = 2;
 
 [[noreturn]] void Refuse(const std::string& reason) { throw ProtocolError{REQUEST_FAILED, reason}; }
@@ -298,6 +298,26 @@ TextRange IncludeName(FileTexts& texts, const SourceLocation& statement) {
 
 bool Overlap(TextRange a, TextRange b) { return a.start <= b.end && b.start <= a.end; }
 
+// Lines that a comment starts, nothing but blanks before it, taken in runs of two or more.
+std::vector<std::pair<uint32_t, uint32_t>> CommentRuns(const Program& program, const std::string& uri) {
+  FileTexts texts(program);
+  std::set<uint32_t> lines;
+  for (const SourceLocation& comment : program.result.comments) {
+    if (UriOf(program, comment.file) != uri) continue;
+    std::string_view before = texts.RestOfLine(comment.file, {comment.range.start.line, 0});
+    before = before.substr(0, comment.range.start.column);
+    if (before.find_first_not_of(" \t") == std::string_view::npos) lines.insert(comment.range.start.line);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  for (uint32_t line : lines) {
+    if (!runs.empty() && runs.back().second + 1 == line) runs.back().second = line;
+    else runs.push_back({line, line});
+  }
+  runs.erase(std::remove_if(runs.begin(), runs.end(), [](const auto& run) { return run.first == run.second; }),
+             runs.end());
+  return runs;
+}
+
 }  // namespace
 
 // ---- parameters
@@ -435,7 +455,8 @@ json WorkspaceSymbols(const std::vector<const Program*>& programs, const std::st
 
 // ---- the shape of a document
 
-// The blocks of procedures and functions, and compound statements, over several lines.
+// The blocks of procedures and functions, and compound statements, over several lines;
+// then the runs of comment lines.
 json FoldingRanges(const Program& program, const std::string& uri) {
   std::set<std::pair<uint32_t, uint32_t>> folds;
   for (const Declaration& name : program.result.declarations) {
@@ -448,6 +469,8 @@ json FoldingRanges(const Program& program, const std::string& uri) {
       folds.insert({compound.range.start.line, compound.range.end.line});
   json ranges = json::array();
   for (const auto& [start, end] : folds) ranges.push_back({{"startLine", start}, {"endLine", end}});
+  for (const auto& [start, end] : CommentRuns(program, uri))
+    ranges.push_back({{"startLine", start}, {"endLine", end}, {"kind", "comment"}});
   return ranges;
 }
 
@@ -500,7 +523,8 @@ json DocumentLinks(const Program& program, const std::string& uri) {
 }
 
 json SemanticTokensLegend() {
-  return {{"tokenTypes", {"variable", "parameter", "function"}}, {"tokenModifiers", {"declaration", "readonly"}}};
+  return {{"tokenTypes", {"variable", "parameter", "function", "comment"}},
+          {"tokenModifiers", {"declaration", "readonly"}}};
 }
 
 json SemanticTokens(const Program& program, const std::string& uri, const TextRange* within) {
@@ -521,6 +545,12 @@ json SemanticTokens(const Program& program, const std::string& uri, const TextRa
   }
   for (const Reference& use : program.result.references)
     if (IsDeclaration(program, use.declaration)) add(use.location, use.declaration, false);
+  for (const SourceLocation& comment : program.result.comments) {
+    const TextRange& range = comment.range;
+    if (comment.file < inFile.size() && inFile[comment.file] && range.end.column > range.start.column &&
+        (within == nullptr || Contains(*within, range.start)))
+      tokens.push_back({range.start, range.end.column - range.start.column, TT_COMMENT, 0});
+  }
   return {{"data", EncodeTokens(tokens)}};
 }
 

@@ -34,7 +34,8 @@ class ProgramReader : public SourceReader {
   std::vector<std::string>& missing_;
 };
 
-// The marks of diagnostics cut to the lines of their file: a mark never takes in a line
+// The marks of diagnostics (and the ranges of include statements and comments) cut to
+// the lines of their file: a mark never takes in a line
 // end (the compiler's extent of a one-letter word or an include name before a CR LF
 // can). Names end where their last letter does, so their ranges need no cut. The lines
 // of a file are found when a diagnostic lies in it.
@@ -50,6 +51,7 @@ void ClampToLines(Program& program) {
   };
   for (Diagnostic& found : program.result.diagnostics) cut(found.where);
   for (Inclusion& inclusion : program.result.inclusions) cut(inclusion.statement);
+  for (SourceLocation& comment : program.result.comments) cut(comment);  // before a CR LF
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ json InitializeResult(const json& id) {
       {"selectionRangeProvider", true},
       {"documentLinkProvider", {{"resolveProvider", false}}},
       {"semanticTokensProvider",
-       {{"legend", {{"tokenTypes", {"variable", "parameter", "function"}},
+       {{"legend", {{"tokenTypes", {"variable", "parameter", "function", "comment"}},
                     {"tokenModifiers", {"declaration", "readonly"}}}},
         {"full", true},
         {"range", true}}},

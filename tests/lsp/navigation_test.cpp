@@ -36,6 +36,13 @@ const std::string CASE =
     "  other Y:= 0\n"      // 8
     "end\n";               // 9: end 0-3
 
+// Two lines of comments, and a note after a declaration.
+const std::string NOTES =
+    "\\ The counter \\\n"      // 0: comment 0-15
+    "\\ counts up\n"            // 1: comment 0-11, to the line end
+    "int Count; \\ a note \\\n"  // 2: Count 4-9, comment 11-21
+    "begin Count:= 1 end\n";      // 3: Count 6-11
+
 // MAIN includes LIB, which includes DEEP.
 const std::string MAIN = "include LIB;\nbegin X:= W end\n";  // X 6-7, W 10-11
 const std::string LIB = "include DEEP;\nint W;\n";             // W 4-5 on line 1
@@ -215,6 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"parent",
                   {{"range", Range(4, 10, 6, 7)},
                    {"parent", {{"range", Range(1, 0, 9, 3)}, {"parent", {{"range", Range(0, 0, 10, 0)}}}}}}}}}),
+        Asking("FoldingARunOfCommentLines", NOTES, OnDocument("textDocument/foldingRange"),
+               {{{"startLine", 0}, {"endLine", 1}, {"kind", "comment"}}}),
+        // Comments are type 3.
+        Asking("SemanticTokensOfComments", NOTES, OnDocument("textDocument/semanticTokens/full"),
+               {{"data", {0, 0, 15, 3, 0, 1, 0, 11, 3, 0, 1, 4, 5, 0, 1, 0, 7, 10, 3, 0, 1, 6, 5, 0, 0}}}),
+        Asking("ACommentOnACrLfLineEndsAtItsLineEnd", "\\ note\r\nbegin end\r\n",
+               OnDocument("textDocument/semanticTokens/full"), {{"data", {0, 0, 6, 3, 0}}}),
         AskingMain("AnIncludeNameLinksToItsFile", Request(1, "textDocument/documentLink", {{"textDocument", {{"uri", Uri("MAIN.MRV")}}}}),
                    {{{"range", Range(0, 8, 0, 11)}, {"target", Uri("LIB.MRV")}}}),
         AskingMain("TheLinksOfAnIncludeFile", Request(1, "textDocument/documentLink", {{"textDocument", {{"uri", Uri("LIB.MRV")}}}}),
