@@ -55,12 +55,13 @@ class FileTexts {
     const SourceText* source = program_.FileOf(file);
     return source != nullptr ? &source->text : nullptr;
   }
+  // The lines of a file the program read (of an empty text for any other number).
   const LineStarts& Lines(uint32_t file) {
     auto found = lines_.find(file);
-    if (found == lines_.end()) found = lines_.emplace(file, LineStarts(*Text(file))).first;
+    if (found == lines_.end()) found = lines_.emplace(file, LineStarts(TextOrEmpty(file))).first;
     return found->second;
   }
-  size_t Offset(uint32_t file, TextPosition at) { return Lines(file).OffsetAt(*Text(file), at); }
+  size_t Offset(uint32_t file, TextPosition at) { return Lines(file).OffsetAt(TextOrEmpty(file), at); }
   // From the position to the end of its line.
   std::string_view RestOfLine(uint32_t file, TextPosition at) {
     const std::string* text = Text(file);
@@ -69,12 +70,14 @@ class FileTexts {
     size_t end = Lines(file).End(*text, Lines(file).PositionAt(from).line);
     return std::string_view(*text).substr(from, end - from);
   }
-  TextRange Whole(uint32_t file) {
-    const std::string& text = *Text(file);
-    return {{0, 0}, Lines(file).PositionAt(text.size())};
-  }
+  TextRange Whole(uint32_t file) { return {{0, 0}, Lines(file).PositionAt(TextOrEmpty(file).size())}; }
 
  private:
+  std::string_view TextOrEmpty(uint32_t file) const {
+    const std::string* text = Text(file);
+    return text != nullptr ? std::string_view(*text) : std::string_view();
+  }
+
   const Program& program_;
   std::map<uint32_t, LineStarts> lines_;
 };
@@ -215,6 +218,7 @@ std::optional<OpenCall> CallAt(const Program& program, const std::string& uri, T
   FileTexts texts(program);
   for (size_t i = 0; i < calls.size() && i < MAX_CALLS_LOOKED_AT; ++i) {
     const SourceLocation& name = calls[i]->location;
+    if (texts.Text(name.file) == nullptr) continue;
     const std::string& text = *texts.Text(name.file);
     size_t from = texts.Offset(name.file, name.range.end), to = texts.Offset(name.file, at);
     int commas = 0;
@@ -564,6 +568,7 @@ json CodeActions(const Program& program, const std::string& uri, TextRange range
     if (found.severity != Severity::ERROR || found.number != SEMICOLON_EXPECTED ||
         UriOf(program, found.where.file) != uri || !Overlap(found.where.range, range))
       continue;
+    if (texts.Text(found.where.file) == nullptr) continue;
     const std::string& text = *texts.Text(found.where.file);
     size_t at = texts.Offset(found.where.file, found.where.range.start);
     while (at > 0 && std::string_view(" \t\r\n").find(text[at - 1]) != std::string_view::npos) --at;
