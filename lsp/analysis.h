@@ -33,7 +33,8 @@
 //   as their parent. When a procedure's block is over (its closing ";" read, or error
 //   41 reported for it), extent ends there, and then a RELEASE event follows.
 // - References: each name use that LookupName resolves (not the lookup inside
-//   EnterName, nor the one that finds the forward declaration a procedure completes).
+//   EnterName, nor the one that finds the forward declaration a procedure completes),
+//   marked assigned when the statement stores to the variable it names.
 // - Events, in compile order, from which the server knows which names are visible at a
 //   position: DECLARE with the slot that EnterName used, at the end of the name; RELEASE
 //   with the mark given to ReleaseNames, at the end of the procedure's closing ";"; READ
@@ -141,6 +142,7 @@ struct Declaration {
 struct Reference {
   SourceLocation location;  // the name where it is used
   int declaration = -1;
+  bool assigned = false;    // the statement stores to it: an assignment's target, a for variable
 };
 
 enum class ScopeEventType : uint8_t { DECLARE, RELEASE, READ };

@@ -59,6 +59,7 @@ struct AnalysisRun {
   std::vector<OpenProcedure> open;
   std::vector<SourcePlace> compounds;  // the compound statements open, innermost last
   SourcePlace commentStart{};
+  size_t lastUse = 0;  // references.size() right after the last lookup made one, else 0
   SourceLocation releaseAt;  // where the block that is over ended
 };
 AnalysisRun* Active = nullptr;
@@ -131,8 +132,12 @@ void Entered(uint16_t slot) {
 // name after it) is none.
 void Used(uint16_t index) {
   int declaration = Active->slotDeclaration[index];
-  if (TokenClass != TC_NAME || declaration < 0) return;
+  if (TokenClass != TC_NAME || declaration < 0) {
+    Active->lastUse = 0;  // the lookup just made is no reference
+    return;
+  }
   Active->result.references.push_back({CurrentName(), declaration});
+  Active->lastUse = Active->result.references.size();
 }
 
 void Releasing(uint16_t mark) {
@@ -209,10 +214,16 @@ void Switched(uint16_t depth) {
   run.depth = depth;
 }
 
-// A compound statement opens at its current "begin" and closes at its current "end".
-void CompoundStepTaken(CompoundStep step) {
+// A compound statement opens at its current "begin" and closes at its current "end";
+// a name assigned is the use just resolved.
+void StatementStepTaken(StatementStep step) {
   AnalysisRun& run = *Active;
-  if (step == CS_OPENS) {
+  if (step == SS_NAME_ASSIGNED) {
+    if (!run.result.references.empty() && run.lastUse == run.result.references.size())
+      run.result.references.back().assigned = true;
+    return;
+  }
+  if (step == SS_COMPOUND_OPENS) {
     run.compounds.push_back(Positions.tokenStart);
     return;
   }
@@ -272,7 +283,7 @@ void AnalysisBody() {
   SetNameObservers({Entered, Used, Releasing});
   SetProcedureObserver(ProcedureStepTaken);
   SetSourceSwitchObserver(Switched);
-  SetCompoundObserver(CompoundStepTaken);
+  SetStatementObserver(StatementStepTaken);
   SetCommentObserver(CommentStepTaken);
   const SourceText& main = *Active->main;
   CompileOpenSource(FileOpenMemory({main.text, main.uri}), "MAIN.MRV");

@@ -82,21 +82,23 @@ class FileTexts {
   std::map<uint32_t, LineStarts> lines_;
 };
 
-// A place where a name stands: its declaration (stub or body) or a use.
+// A place where a name stands: its declaration (stub or body) or a use, and whether
+// it is written there (declared, or stored to).
 struct Occurrence {
   SourceLocation where;
   bool declaration;
+  bool written;
 };
 
 std::vector<Occurrence> OccurrencesOf(const Program& program, int index, bool withDeclaration) {
   std::vector<Occurrence> found;
   const Declaration& name = NameOf(program, index);
   if (withDeclaration) {
-    found.push_back({name.location, true});
-    if (name.body) found.push_back({*name.body, true});
+    found.push_back({name.location, true, true});
+    if (name.body) found.push_back({*name.body, true, true});
   }
   for (const Reference& use : program.result.references)
-    if (use.declaration == index) found.push_back({use.location, false});
+    if (use.declaration == index) found.push_back({use.location, false, use.assigned});
   return found;
 }
 
@@ -115,13 +117,6 @@ class Places {
  private:
   std::set<std::tuple<std::string, uint32_t, uint32_t, uint32_t, uint32_t>> seen_;
 };
-
-// A use is a write when the assignment symbol follows it.
-bool IsAssigned(FileTexts& texts, const SourceLocation& use) {
-  std::string_view rest = texts.RestOfLine(use.file, use.range.end);
-  size_t at = rest.find_first_not_of(" \t");
-  return at != std::string_view::npos && rest.substr(at, 2) == ":=";
-}
 
 std::string Place(const Program& program, const SourceLocation& where) {
   return ShownName(UriOf(program, where.file)) + ":" + std::to_string(where.range.start.line + 1) + ":" +
@@ -386,12 +381,11 @@ json HighlightsAt(const Program& program, const std::string& uri, TextPosition a
   json highlights = json::array();
   std::optional<NameHit> hit = NameAt(program, uri, at);
   if (!hit || !IsDeclaration(program, hit->declaration)) return highlights;
-  FileTexts texts(program);
   Places places;
   for (const Occurrence& place : OccurrencesOf(program, hit->declaration, true)) {
     if (UriOf(program, place.where.file) != uri || !places.First(uri, place.where.range)) continue;
-    bool writes = place.declaration || IsAssigned(texts, place.where);
-    highlights.push_back({{"range", ToJson(place.where.range)}, {"kind", writes ? HIGHLIGHT_WRITE : HIGHLIGHT_READ}});
+    int kind = place.written ? HIGHLIGHT_WRITE : HIGHLIGHT_READ;
+    highlights.push_back({{"range", ToJson(place.where.range)}, {"kind", kind}});
   }
   return highlights;
 }

@@ -117,6 +117,7 @@ bool CompileForHead(ControlVariable& v) {
     return false;
   }
   LookUpControlVariable();
+  if (FoundKind == SK_INT_VAR || FoundKind == SK_ADDR_VAR) NoteStatementStep(SS_NAME_ASSIGNED);
   v = {FoundLevel, static_cast<uint8_t>(FoundValue)};
   GetToken();
   if (!AtSymbolOrSkipStatement(TK_ASSIGN, ERR_ASSIGN_EXPECTED)) return false;

@@ -17,11 +17,7 @@
 
 namespace {
 
-CompoundObserver Observer = nullptr;
-
-void NoteCompound(CompoundStep step) {
-  if (Observer != nullptr) Observer(step);
-}
+StatementObserver Observer = nullptr;
 
 // A constant-false condition noted by if and while: the statement is given up when it
 // is over, unless a quit inside it still waits for its loop.
@@ -49,7 +45,7 @@ bool EndsStatement() {
 
 // compound -> ("begin" | "[") statement {";" statement} ("end" | "]")
 void CompileCompound() {
-  NoteCompound(CS_OPENS);
+  NoteStatementStep(SS_COMPOUND_OPENS);
   GetToken();
   for (;;) {
     if (IsSymbolToken(TK_ELSE)) { ReportError(ERR_STATEMENT_STARTING_WITH_ELSE); GetToken(); }
@@ -58,7 +54,7 @@ void CompileCompound() {
     if (IsSymbolToken(';')) {
       GetToken();
     } else if (IsSymbolToken(TK_END) || IsSymbolToken(']')) {
-      NoteCompound(CS_CLOSES);
+      NoteStatementStep(SS_COMPOUND_CLOSES);
       GetToken();
       return;
     } else if (IsSymbolToken(TK_EOF)) {
@@ -187,6 +183,7 @@ void CompileWordAssignment(uint8_t level, uint8_t offset, bool isInt) {
   if (IsSymbolToken('(')) {
     CompileElementTarget(level, offset, isInt);
   } else {
+    NoteStatementStep(SS_NAME_ASSIGNED);
     CompileAssignmentTail();
     if (isInt) EmitStoreWord(level, offset);
     else Emit(STOR, level, offset);
@@ -203,6 +200,7 @@ void CompileAddrAssignment(uint8_t level, uint8_t offset) {
     CompileAssignmentTail();
     EmitStoreByteElement(level, offset);
   } else {
+    NoteStatementStep(SS_NAME_ASSIGNED);
     CompileAssignmentTail();
     EmitStoreWord(level, offset);
   }
@@ -249,6 +247,10 @@ void CompileStatement() {
   }
 }
 
-void SetCompoundObserver(CompoundObserver observer) { Observer = observer; }
+void SetStatementObserver(StatementObserver observer) { Observer = observer; }
+
+void NoteStatementStep(StatementStep step) {
+  if (Observer != nullptr) Observer(step);
+}
 
 void ResetStatements() { Observer = nullptr; }

@@ -113,6 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                {Highlight(0, 4, 9, WRITE), Highlight(3, 4, 9, WRITE)}),
         Asking("HighlightsOfAReadName", NESTED, Request(1, "textDocument/documentHighlight", AtPosition("A.MRV", 1, 19)),
                {Highlight(1, 19, 20, WRITE), Highlight(3, 12, 13, READ)}),
+        // A for loop's variable is stored to; an array element's variable is only read.
+        Asking("HighlightsOfAForVariable", "int I, T;\nbegin\n  for I:= 1, 3 do T:= T + I\nend\n",
+               Request(1, "textDocument/documentHighlight", AtPosition("A.MRV", 2, 6)),
+               {Highlight(0, 4, 5, WRITE), Highlight(2, 6, 7, WRITE), Highlight(2, 26, 27, READ)}),
+        Asking("HighlightsOfAnArrayVariable", "int A, I;\nbegin\n  A(I):= 1;\n  I:= A\nend\n",
+               Request(1, "textDocument/documentHighlight", AtPosition("A.MRV", 2, 2)),
+               {Highlight(0, 4, 5, WRITE), Highlight(2, 2, 3, READ), Highlight(3, 6, 7, READ)}),
         Asking("TheDeclarationOfAForwardProcedureIsItsStub",
                "fproc Down;\nproc Up;\n  Down;\nproc Down;\n  Up;\nbegin Up end\n",
                Request(1, "textDocument/declaration", AtPosition("A.MRV", 2, 3)), {Location("A.MRV", 0, 6, 10)})),
