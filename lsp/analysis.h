@@ -43,6 +43,8 @@
 // - Compounds: each compound statement that closed, in the order they close, from
 //   the first letter of its "begin" (or its "[") to just past its "end" (or "]"), when
 //   both stand in one file.
+// - Cases: the arms of each case statement, from its "of" to the start of the token
+//   after the other arm's statement, when both stand in one file.
 // - Comments: each one that closed, from its "\\" to just past the "\\" that closes it,
 //   or to the end of its line.
 // - Inclusions: one for each include file read, when reading switches to it, with the
@@ -166,6 +168,7 @@ struct AnalysisResult {
   std::vector<Diagnostic> diagnostics;
   std::vector<Inclusion> inclusions;
   std::vector<SourceLocation> compounds;  // begin ... end, [ ... ]: opening to past closing
+  std::vector<SourceLocation> cases;      // the arms of a case: its "of" to the token after them
   std::vector<SourceLocation> comments;   // from the "\\" to past the closing one, or to the line end
   std::vector<Declaration> declarations;
   std::vector<Reference> references;

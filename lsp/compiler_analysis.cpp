@@ -58,6 +58,7 @@ struct AnalysisRun {
   ProcedureForm stubForm = ProcedureForm::FORWARD;
   std::vector<OpenProcedure> open;
   std::vector<SourcePlace> compounds;  // the compound statements open, innermost last
+  std::vector<SourcePlace> cases;      // the case statements whose arms are open
   SourcePlace commentStart{};
   size_t lastUse = 0;  // references.size() right after the last lookup made one, else 0
   SourceLocation releaseAt;  // where the block that is over ended
@@ -223,16 +224,19 @@ void StatementStepTaken(StatementStep step) {
       run.result.references.back().assigned = true;
     return;
   }
-  if (step == SS_COMPOUND_OPENS) {
-    run.compounds.push_back(Positions.tokenStart);
+  bool compound = step == SS_COMPOUND_OPENS || step == SS_COMPOUND_CLOSES;
+  std::vector<SourcePlace>& open = compound ? run.compounds : run.cases;
+  if (step == SS_COMPOUND_OPENS || step == SS_CASE_OPENS) {
+    open.push_back(Positions.tokenStart);
     return;
   }
-  if (run.compounds.empty()) return;
-  SourcePlace start = run.compounds.back();
-  run.compounds.pop_back();
-  const SourcePlace& end = Positions.consumed;
+  if (open.empty()) return;
+  SourcePlace start = open.back();
+  open.pop_back();
+  const SourcePlace& end = compound ? Positions.consumed : Positions.tokenStart;
   if (start.source != end.source) return;
-  run.result.compounds.push_back({FileOf(start.source), {PositionOf(start), PositionOf(end)}});
+  SourceLocation where = {FileOf(start.source), {PositionOf(start), PositionOf(end)}};
+  (compound ? run.result.compounds : run.result.cases).push_back(where);
 }
 
 // A comment opens at its "\\" and closes at the "\\" (taken in) or line feed (left out).

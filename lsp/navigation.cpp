@@ -453,8 +453,8 @@ json WorkspaceSymbols(const std::vector<const Program*>& programs, const std::st
 
 // ---- the shape of a document
 
-// The blocks of procedures and functions, and compound statements, over several lines;
-// then the runs of comment lines.
+// The blocks of procedures and functions, compound statements and the arms of case
+// statements, over several lines; then the runs of comment lines.
 json FoldingRanges(const Program& program, const std::string& uri) {
   std::set<std::pair<uint32_t, uint32_t>> folds;
   for (const Declaration& name : program.result.declarations) {
@@ -465,6 +465,17 @@ json FoldingRanges(const Program& program, const std::string& uri) {
   for (const SourceLocation& compound : program.result.compounds)
     if (UriOf(program, compound.file) == uri && compound.range.start.line < compound.range.end.line)
       folds.insert({compound.range.start.line, compound.range.end.line});
+  // The arms of a case end before the token after them: on its line when text stands
+  // before it there, else on the line before.
+  FileTexts texts(program);
+  for (const SourceLocation& arms : program.result.cases) {
+    if (UriOf(program, arms.file) != uri) continue;
+    TextPosition after = arms.range.end;
+    std::string_view before = texts.RestOfLine(arms.file, {after.line, 0}).substr(0, after.column);
+    bool textBefore = before.find_first_not_of(" \t") != std::string_view::npos;
+    uint32_t end = textBefore || after.line == 0 ? after.line : after.line - 1;
+    if (arms.range.start.line < end) folds.insert({arms.range.start.line, end});
+  }
   json ranges = json::array();
   for (const auto& [start, end] : folds) ranges.push_back({{"startLine", start}, {"endLine", end}});
   for (const auto& [start, end] : CommentRuns(program, uri))

@@ -67,6 +67,7 @@ uint16_t CompileArm(uint8_t test) {
 // arms -> arm {";" arm} "other" statement. Every arm's exit jumps back to the first
 // arm's exit jump, so that one fix-up completes them all.
 void CompileArms(uint8_t test) {
+  NoteStatementStep(SS_CASE_OPENS);
   uint16_t lastTest = CompileArm(test);
   uint16_t firstExit = EmitForwardJump(JMP);
   PatchJump(lastTest);
@@ -77,6 +78,7 @@ void CompileArms(uint8_t test) {
   }
   TakeTokenAsSymbol(TK_OTHER, ERR_OTHER_EXPECTED);  // whatever stands there is taken as other
   CompileStatement();
+  NoteStatementStep(SS_CASE_CLOSES);
   PatchJump(firstExit);
 }
 

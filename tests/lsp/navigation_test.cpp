@@ -221,8 +221,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"parent",
                   {{"range", Range(2, 2, 3, 14)},
                    {"parent", {{"range", Range(1, 0, 4, 8)}, {"parent", {{"range", Range(0, 0, 6, 0)}}}}}}}}}),
-        Asking("FoldingRangesOfCompoundStatements", CASE, OnDocument("textDocument/foldingRange"),
-               {{{"startLine", 1}, {"endLine", 9}}, {{"startLine", 4}, {"endLine", 6}}}),
+        // The main program's compound statement, the case's arms from its "of" to the end
+        // of the other arm (the "end" after it starts its line), the arm's compound.
+        Asking("FoldingRangesOfCompoundStatementsAndCaseArms", CASE, OnDocument("textDocument/foldingRange"),
+               {{{"startLine", 1}, {"endLine", 9}}, {{"startLine", 3}, {"endLine", 8}}, {{"startLine", 4}, {"endLine", 6}}}),
+        // The ";" after the other arm stands on its last line.
+        Asking("FoldingACaseWhoseLastArmEndsBeforeASemicolon",
+               "int X, Y;\nbegin\n  case X of\n    1: Y:= 1\n  other Y:= 2;\n  X:= 3\nend\n",
+               OnDocument("textDocument/foldingRange"),
+               {{{"startLine", 1}, {"endLine", 6}}, {{"startLine", 2}, {"endLine", 4}}}),
         Asking("SelectionRangesThroughCompoundStatements", CASE,
                OnDocument("textDocument/selectionRange", {{"positions", {{{"line", 5}, {"character", 6}}}}}),
                {{{"range", Range(5, 6, 5, 7)},
