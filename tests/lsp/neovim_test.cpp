@@ -65,7 +65,8 @@ void ExpectTheEditorShowsTheErrorAndJumps(const std::vector<std::string>& server
       {"diagnostics",
        {{{"lnum", 3}, {"col", 2}, {"end_lnum", 3}, {"end_col", 3}, {"severity", 1},
          {"message", "\";\" EXPECTED BUT NOT FOUND"}, {"source", "mervo"}, {"code", 41}}}},
-      {"jump", {{"file", dir.Path() + "/DEFS.MRV"}, {"line", 1}, {"column", 4}}}};
+      {"jump", {{"file", dir.Path() + "/DEFS.MRV"}, {"line", 1}, {"column", 4}}},
+      {"exit_code", 0}};  // Neovim's stop sends shutdown, then exit
   EXPECT_EQ(Difference(expected, shown), "");
 }
 
