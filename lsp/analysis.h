@@ -186,6 +186,11 @@ class Analyzer {
 std::vector<int> VisibleDeclarations(const AnalysisResult& result, uint32_t file,
                                      TextPosition at);
 
+// The same at many places at once (each place's file and the end of its range), from
+// one replay of the events: for rename, which asks at every place a name stands.
+std::vector<std::vector<int>> VisibleDeclarationsAt(const AnalysisResult& result,
+                                                    const std::vector<SourceLocation>& places);
+
 // The analyzer that the mervo-lsp program runs.
 std::unique_ptr<Analyzer> MakeAnalyzer();
 

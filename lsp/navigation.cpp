@@ -144,9 +144,10 @@ std::optional<NameHit> RenamableAt(const Program& program, const std::string& ur
   return hit;
 }
 
-bool SeesDeclaration(const Program& program, const SourceLocation& where, int index) {
-  std::vector<int> visible = VisibleDeclarations(program.result, where.file, where.range.end);
-  return std::find(visible.begin(), visible.end(), index) != visible.end();
+std::vector<SourceLocation> PlacesOf(const std::vector<Occurrence>& occurrences) {
+  std::vector<SourceLocation> places;
+  for (const Occurrence& occurrence : occurrences) places.push_back(occurrence.where);
+  return places;
 }
 
 // A new name must not take the place of another: none of that name may be visible
@@ -155,19 +156,25 @@ bool SeesDeclaration(const Program& program, const SourceLocation& where, int in
 void CheckNoClash(const Program& program, int index, const std::string& stored) {
   const Declaration& renamed = NameOf(program, index);
   if (stored == renamed.name) return;
-  const auto& names = program.result.declarations;
-  for (const Occurrence& place : OccurrencesOf(program, index, true))
-    for (int other : VisibleDeclarations(program.result, place.where.file, place.where.range.end))
+  std::vector<Occurrence> places = OccurrencesOf(program, index, true);
+  std::vector<std::vector<int>> visible = VisibleDeclarationsAt(program.result, PlacesOf(places));
+  for (size_t i = 0; i < places.size(); ++i)
+    for (int other : visible[i])
       if (other != index && NameOf(program, other).name == stored)
-        Refuse(stored + " is visible already at " + Place(program, place.where));
+        Refuse(stored + " is visible already at " + Place(program, places[i].where));
+  const auto& names = program.result.declarations;
+  std::vector<Occurrence> uses;
   for (size_t other = 0; other < names.size(); ++other) {
     if (names[other].name != stored) continue;
     if (names[other].parent == renamed.parent)
       Refuse(stored + " is declared in the same block at " + Place(program, names[other].location));
-    for (const Occurrence& use : OccurrencesOf(program, static_cast<int>(other), false))
-      if (SeesDeclaration(program, use.where, index))
-        Refuse("the use of " + stored + " at " + Place(program, use.where) + " would name the renamed one");
+    std::vector<Occurrence> found = OccurrencesOf(program, static_cast<int>(other), false);
+    uses.insert(uses.end(), found.begin(), found.end());
   }
+  visible = VisibleDeclarationsAt(program.result, PlacesOf(uses));
+  for (size_t i = 0; i < uses.size(); ++i)
+    if (std::find(visible[i].begin(), visible[i].end(), index) != visible[i].end())
+      Refuse("the use of " + stored + " at " + Place(program, uses[i].where) + " would name the renamed one");
 }
 
 // ---- calls
