@@ -89,10 +89,10 @@ constexpr int DIAGNOSTIC_MESSAGE_SIZE = 64;
 // One diagnostic, filled when it is reported; the observer is called with it before the
 // console asks whether to go on (before a fatal error's console report), so that it can
 // be taken in process as well as on standard error.
-//   file       the name of the file the token came from, as it was opened: the main
-//              file as formed from the command line (PROG.MRV, SUB/PROG.MRV), an
-//              include file as on its "INCLUDING-" line; "/" between directories and
-//              without the blanks before the extension that a disk name cannot hold
+//   file       the host file the token came from, by the name it was opened by:
+//              relative as the user gave it, "/" between directories, and its last
+//              part spelt as on disk (bad.mrv for "compiler bad", defs.mrv for
+//              "include defs;"), so that an editor opens that very file
 //   line       from 1; CR LF, LF and a lone CR each end a line
 //   lineStart  the byte offset in the file where that line starts
 //   column     from 1, in bytes (a tab is one): an error or warning stands at the first

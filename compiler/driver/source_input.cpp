@@ -96,7 +96,7 @@ void WriteIncludingLine(const char* name) {
 
 void OpenSource(const char* name) {
   SourceHandle = FileOpen(name, 0);
-  BeginSourceFile(0, ShownFileName(name).c_str());
+  BeginSourceFile(0, OpenedFileName(SourceHandle, name).c_str());
 }
 
 void OpenSourceHandle(int16_t handle, const char* shownName) {
@@ -154,7 +154,7 @@ void BeginInclude() {
   IncludeStack[IncludeDepth++] = SourceHandle;
   SourceHandle = handle;
   FileSelect(SourceHandle, 'i');
-  BeginSourceFile(IncludeDepth, ShownFileName(name).c_str());
+  BeginSourceFile(IncludeDepth, OpenedFileName(SourceHandle, name).c_str());
   WriteIncludingLine(name);
   NoteSwitch();
 }
