@@ -607,6 +607,11 @@ std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
 
 std::string ShownFileName(const char* name) { return HostPathOf(FormName(name)); }
 
+std::string WorkingDirectory() {
+  char path[PATH_SIZE];
+  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
+}
+
 std::string OpenedFileName(int16_t handle, const char* name) {
   HandleSlot* slot = SlotOf(handle);
   return slot != nullptr ? slot->path : ShownFileName(name);

@@ -72,6 +72,9 @@ std::string ShownFileName(const char* name);
 // on disk (bad.mrv for "compiler bad"); for a memory file, ShownFileName(name).
 std::string OpenedFileName(int16_t handle, const char* name);
 
+// The working directory, from which relative names are looked for ("" if unknown).
+std::string WorkingDirectory();
+
 // The longest line FileLineText gives.
 constexpr size_t LINE_TEXT_LIMIT = 4096;
 
