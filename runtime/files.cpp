@@ -144,7 +144,15 @@ bool EntryExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-std::string MapToHost(const std::string& formed) { return MatchLastPart(HostPathOf(formed)); }
+// Two spellings on disk of one name: the one taken is told, with the other.
+std::string MapToHost(const std::string& formed) {
+  std::string host = MatchLastPart(HostPathOf(formed));
+  std::string taken, other;
+  if (TakeAmbiguousMatch(taken, other))
+    WriteToolNote("warning", HostPathOf(formed) + " matches both " + taken + " and " + other +
+                                 " ignoring case; " + taken + " is taken");
+  return host;
+}
 
 // ---- handles
 
