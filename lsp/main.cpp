@@ -11,7 +11,7 @@
 namespace {
 
 const char* const USAGE =
-    "usage: mervo-lsp [-C DIR] [--stdio]\n"
+    "usage: mervo-lsp [--stdio]\n"
     "       mervo-lsp --help | -h | --version\n"
     "\n"
     "The MERVO language server. An editor starts it and speaks the Language Server\n"

@@ -248,4 +248,73 @@ INSTANTIATE_TEST_SUITE_P(
                  "compiler: PROG.MRV: cannot create: it is the same file as another the run uses\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// ---- warnings and hints: standard error only
+
+TEST(CompilerCommandLine, WarnsOfAnUnknownOptionAndHintsAtWords) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", kProgram);
+  // Ignored as defined: the console and the status are those of a plain run.
+  ProgramRun unknown = RunExecutable(dir, COMPILER_PATH, {"PROG", "/x"}, "");
+  EXPECT_EQ(unknown.console, kBanner + kDone);
+  EXPECT_EQ(unknown.status, 0);
+  EXPECT_EQ(unknown.errors,
+            "compiler: warning: /x is no option of the compiler and is ignored (the options are /L and /O)\n");
+  // The whole tail is one name; the hint comes before the failure it explains.
+  ProgramRun words = RunExecutable(dir, COMPILER_PATH, {"PROG.MRV", "-o", "out.zrc"}, "");
+  EXPECT_EQ(words.console, kIoError);
+  EXPECT_EQ(words.status, 1);
+  EXPECT_EQ(words.errors,
+            "compiler: hint: the command line is read as one file name, 'PROG.MRV -o out.zrc': compiler "
+            "takes one name and at most one option, /L or /O\n"
+            "compiler: PROG.MRV -o out.zrc: cannot open: No such file or directory\n");
+  // A second option stays in the name, as defined.
+  ProgramRun second = RunExecutable(dir, COMPILER_PATH, {"PROG", "/O", "/L"}, "");
+  EXPECT_EQ(second.console, kIoError);
+  EXPECT_EQ(second.errors.substr(0, second.errors.find('\n') + 1),
+            "compiler: hint: the command line is read as one file name, 'PROG /L': compiler takes one "
+            "name and at most one option, /L or /O\n");
+}
+
+// A ZRC file without its end mark, as a compilation with errors leaves one, is told in
+// the same words by every tool that reads it.
+TEST(EndMark, MissingIsToldAlikeInEveryTool) {
+  ScratchDir dir;
+  dir.Write("CUT.ZRC", "\r\n;000009\r\n");
+  const std::string cause =
+      "CUT.ZRC: cannot load: no end mark \"$\": the file ends before it, as a compilation with errors "
+      "leaves it (line 3, column 1)\n";
+  ProgramRun loaded = RunExecutable(dir, SXLOAD_PATH, {"CUT"}, "400\n");
+  EXPECT_EQ(loaded.console, kLoaded400 + kIoError);
+  EXPECT_EQ(loaded.status, 1);
+  EXPECT_EQ(loaded.errors, "sxload: " + cause);
+  EXPECT_EQ(RunExecutable(dir, ZRCDIS_PATH, {"CUT"}, "").errors, "zrcdis: " + cause);
+  EXPECT_EQ(RunExecutable(dir, ZRCRUN_PATH, {"CUT"}, "").errors, "zrcrun: " + cause);
+}
+
+// Error 70 says on standard error which host file was looked for, and from where: the
+// working directory, not the directory of the file that includes it.
+TEST(IncludeNotFound, TellsTheFileLookedForAndTheDirectory) {
+  ExpectRun({.name = "from the project root",
+             .given = {{"src/main.mrv", "include defs;\nbegin end\n"}, {"src/defs.mrv", "int X;\n"}},
+             .args = {"src/main"}, .input = "Y\n",
+             .console = kBanner + "include defs;\r\n\x07\r\n***** ERROR NO. 70 *****\r\nBAD FILE SPEC\r\n"
+                                  "ATTEMPT TO CONTINUE (Y/N)? Y\r\n\r\nPROGRAM LENGTH:  4\r\nERRORS DETECTED: 1\r\n",
+             .status = 1, .made = {{"src/main.ZRC", ""}},
+             .errors = "src/main.mrv:1:1: error 70: BAD FILE SPEC\ninclude defs;\n^\n"
+                       "src/main.mrv:1:1: note: defs.MRV was looked for (in any case) from the working "
+                       "directory {DIR}: No such file or directory\n"});
+  // 76 letters and ".MRV" do not leave the 80th place free: refused as the name is read.
+  const std::string name76(76, 'n');
+  ExpectRun({.name = "a name too long",
+             .given = {{"main.mrv", "include " + name76 + ";\n"}},
+             .args = {"main"}, .input = "Y\n",
+             .console = kBanner + "include " + name76 + ";\r\n\x07\r\n***** ERROR NO. 70 *****\r\n"
+                                  "BAD FILE SPEC\r\nATTEMPT TO CONTINUE (Y/N)? Y\r\n\r\nPROGRAM LENGTH:  4\r\n"
+                                  "ERRORS DETECTED: 1\r\n",
+             .status = 1, .made = {{"main.ZRC", ""}},
+             .errors = "main.mrv:1:1: error 70: BAD FILE SPEC\ninclude " + name76 + ";\n^\n"
+                       "main.mrv:1:1: note: the name is too long: 80 characters or more with its "
+                       "extension, 78 at most\n"});
+}
+
 }  // namespace

@@ -91,4 +91,49 @@ TEST(NamesOnDisk, NeovimQuickfixOpensTheFileThatWasRead) {
   EXPECT_EQ(ReadFileBytes(dir.Path() + "/opened.txt"), "bad.mrv\n3\n1\nX:= 2 end\n1\n");
 }
 
+// An existing output and backup keep their spellings; the new text takes the output's.
+TEST(NamesOnDisk, SxloadKeepsTheSpellingsOfOutputAndBackup) {
+  const std::string zrc = "\r\n;000001$";
+  const std::string asmText =
+      "\r\n\tORG\t0400h\r\nPROGLO\tEQU\t$\r\n\tDATA\t0F01h\r\n\tDATA\t0F00h\r\n\r\n"
+      "\tORG\t7FFh\r\n\tGOTO\tRESET\r\n\tEND\r\n";
+  ExpectRun({.name = "first.ASM and first.BAK", .tool = Tool::Sxload,
+             .given = {{"first.zrc", zrc}, {"first.ASM", "old"}, {"first.BAK", "older"}},
+             .args = {"FIRST"}, .input = "400\n",
+             .console = kLoaderBanner + "What is the execution base address (PROGLO)? $400\r\n"
+                                        "Maximum ZRC program length = 1534\r\n\r\n",
+             .made = {{"first.ASM", asmText}, {"first.BAK", "old"}},
+             .errors = ""});
+  // Without a backup the new one takes the name as formed.
+  ExpectRun({.name = "first.asm alone", .tool = Tool::Sxload,
+             .given = {{"first.zrc", zrc}, {"first.asm", "old"}},
+             .args = {"FIRST"}, .input = "400\n",
+             .console = kLoaderBanner + "What is the execution base address (PROGLO)? $400\r\n"
+                                        "Maximum ZRC program length = 1534\r\n\r\n",
+             .made = {{"first.asm", asmText}, {"FIRST.BAK", "old"}},
+             .errors = ""});
+}
+
+// Two spellings of one name on disk: the one taken (the first in byte order) is told
+// with the other, once, and the console is as it would be with only that one.
+TEST(NamesOnDisk, TwoSpellingsAreTold) {
+  ScratchDir dir;
+  dir.Write("prog.mrv", "int X; begin X:= 1 end");
+  dir.Write("PROG.MRV", "int X; begin X:= 2+3 end");
+  ProgramRun compiled = RunExecutable(dir, COMPILER_PATH, {"prog"}, "");
+  EXPECT_EQ(compiled.console, kBanner + "\r\nPROGRAM LENGTH:  7\r\nERRORS DETECTED: 0\r\n");
+  EXPECT_EQ(compiled.status, 0);
+  EXPECT_EQ(compiled.errors,
+            "compiler: warning: prog.MRV matches both PROG.MRV and prog.mrv ignoring case; PROG.MRV is "
+            "taken\n");
+  dir.Write("sub/p.zrc", "\r\n;000001$");
+  dir.Write("sub/P.ZRC", "\r\n;000002$");
+  ProgramRun listed = RunExecutable(dir, ZRCDIS_PATH, {"sub/p.Zrc"}, "");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.console.substr(0, listed.console.find('\n')), "; sub/p.Zrc: 2 bytes, 0 code, 0 text, 2 data");
+  EXPECT_EQ(listed.errors,
+            "zrcdis: warning: sub/p.Zrc matches both sub/P.ZRC and sub/p.zrc ignoring case; sub/P.ZRC "
+            "is taken\n");
+}
+
 }  // namespace
