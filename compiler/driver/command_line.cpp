@@ -32,8 +32,11 @@ struct CommandLine {
 
 CommandLine Line;
 
-// The make rule's file (--deps), for every run that follows; empty for none.
+// The make rule's file (--deps), for every run that follows; empty for none. The rule
+// names the files as seen from where the compiler was started: relative names after
+// the directory that -C entered.
 std::string DependencyFile;
+std::string DependencyPrefix;
 // The ZRC file by its name on disk (as it is, or as it will be created).
 std::string ZrcHostName;
 
@@ -178,17 +181,23 @@ void ResetCommandLine() {
   ZrcHostName.clear();
 }
 
-void SetDependencyFile(const char* name) { DependencyFile = name != nullptr ? name : ""; }
+void SetDependencyFile(const char* name, const char* startedFrom) {
+  DependencyFile = name != nullptr ? name : "";
+  DependencyPrefix = startedFrom != nullptr ? startedFrom : "";
+  if (!DependencyPrefix.empty() && DependencyPrefix.back() != '/') DependencyPrefix += '/';
+}
 
 // One line, "ZRC: SOURCE INCLUDE...", each file once, written through a stand-in as the
 // ZRC file is. The ZRC file has been put in place and released its stand-in.
 void WriteDependencies() {
   if (DependencyFile.empty()) return;
-  std::string rule = MakeWord(ZrcHostName) + ":";
+  auto seen = [](const std::string& name) {
+    return name.front() == '/' ? name : DependencyPrefix + name;
+  };
+  std::string rule = MakeWord(seen(ZrcHostName)) + ":";
   const std::vector<std::string>& files = SourceFilesRead();
-  for (size_t i = 0; i < files.size(); ++i)
-    if (std::find(files.begin(), files.begin() + static_cast<long>(i), files[i]) == files.begin() + static_cast<long>(i))
-      rule += " " + MakeWord(files[i]);
+  for (auto file = files.begin(); file != files.end(); ++file)
+    if (std::find(files.begin(), file, *file) == file) rule += " " + MakeWord(seen(*file));
   rule += "\n";
   int16_t handle = FileCreateStandIn(DependencyFile.c_str());
   FileSelect(handle, 'O');

@@ -51,10 +51,15 @@ int main(int argc, char** argv) {
   std::vector<ToolArgument> options;
   int tail = ScanLeadingOptions(argc, argv, COMPILER_OPTIONS, options, stderr, "compiler");
   if (tail < 0 || !ChangeDirectories(options, stderr, "compiler")) return TOOL_FAILURE;
-  std::vector<std::string> deps;
-  for (const ToolArgument& option : options)
-    if (option.option->name == "--deps") deps.emplace_back(option.text);
-  if (!deps.empty()) SetDependencyFile(deps.back().c_str());
+  // The make rule names its files as seen from here: after every -C, in turn.
+  std::string deps, startedFrom;
+  for (const ToolArgument& option : options) {
+    std::string text(option.text);
+    if (option.option->name == "--deps") deps = text;
+    else if (text.front() == '/' || startedFrom.empty()) startedFrom = text;
+    else startedFrom += "/" + text;
+  }
+  if (!deps.empty()) SetDependencyFile(deps.c_str(), startedFrom.c_str());
   // The tail is made of the arguments after the options, as if they were all there was.
   std::vector<const char*> args = {argv[0]};
   args.insert(args.end(), argv + tail, argv + argc);
