@@ -120,10 +120,22 @@ void OpenInput() {
   FileSelect(InHandle, 'I');
 }
 
+// Words after the second name are ignored, as defined; standard error says so.
+void HintAtMoreWords() {
+  std::string rest;
+  for (uint8_t c = NextTailChar(); c != CH_CR; c = NextTailChar())
+    rest += static_cast<char>(c == '\\' ? '/' : c);
+  size_t first = rest.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  rest = rest.substr(first, rest.find_last_not_of(' ') - first + 1);
+  WriteToolNote("hint", "sxload takes two names, NAME and OUT; the rest, '" + rest + "', is ignored");
+}
+
 // The step back lets the carriage return that ended the first name end the second too.
 void MakeOutputNames() {
   if (TailPos > 0) --TailPos;
   ReadName(OutName);
+  HintAtMoreWords();
   if (OutName[0] != 0) RefuseLongName("create");
   SetExtension(OutName, OutName[0] == 0 ? InName : OutName, "ASM");
   SetExtension(TempName, OutName, "$$$");

@@ -275,6 +275,24 @@ TEST(CompilerCommandLine, WarnsOfAnUnknownOptionAndHintsAtWords) {
             "name and at most one option, /L or /O\n");
 }
 
+// The words after sxload's two names are passed over, as defined, with a hint; "--"
+// ends the host options, so that a name may begin with "-".
+TEST(ConsoleProgramsCommandLine, HintAtIgnoredWordsAndEndOptionsAtDoubleDash) {
+  ScratchDir dir;
+  dir.Write("prog.ZRC", kZrc);
+  ProgramRun loaded = RunExecutable(dir, SXLOAD_PATH, {"prog", "out", "extra", "/x", "more"}, "400\n");
+  EXPECT_EQ(loaded.console, kLoaded400);
+  EXPECT_EQ(loaded.status, 0);
+  EXPECT_EQ(loaded.errors, "sxload: hint: sxload takes two names, NAME and OUT; the rest, 'extra  more', is ignored\n");
+  EXPECT_EQ(loaded.files, (FileSet{{"prog.ZRC", kZrc}, {"out.ASM", kAsm}}));
+
+  dir.Write("-C.MRV", kProgram);
+  ProgramRun compiled = RunExecutable(dir, COMPILER_PATH, {"--", "-C"}, "");
+  EXPECT_EQ(compiled.console, kBanner + kDone);
+  EXPECT_EQ(compiled.status, 0) << compiled.errors;
+  EXPECT_EQ(dir.ReadAll()["-C.ZRC"], kZrc);
+}
+
 // A ZRC file without its end mark, as a compilation with errors leaves one, is told in
 // the same words by every tool that reads it.
 TEST(EndMark, MissingIsToldAlikeInEveryTool) {
