@@ -97,9 +97,9 @@ bool NamesAFile() {
 
 // A name that the file layer would cut (a comma, a byte with bit 7, too long for its
 // extension) would open or create some other file: the run ends before it does. The
-// name's last character is the end-marked one of its extension.
-// A name cut for its length is told as the user gave it, with its length (the ZRC
-// name's when it is the ZRC name that does not fit) and the limit.
+// name's last character is the end-marked one of its extension. A name cut for its
+// length is told as the user gave it, with its length (the ZRC name's when that is the
+// one that does not fit) and the limit.
 void RefuseCutName(const char* operation, int length) {
   if (FileNameIsWhole(Line.text, static_cast<size_t>(length))) return;
   int start = 0;
@@ -140,7 +140,7 @@ std::string MakeWord(const std::string& name) {
   std::string word;
   for (char c : name) {
     if (c == '$') word += '$';
-    else if (c == ' ' || c == '#' || c == '\\') word += '\\';
+    else if (c == ' ' || c == '#') word += '\\';
     word += c;
   }
   return word;
