@@ -71,10 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"main.ZRC", ""}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Neovim reads the compiler's standard error as a quickfix list and opens the file that
-// was compiled, at the line and column of the error.
-TEST(NamesOnDisk, NeovimQuickfixOpensTheFileThatWasRead) {
-  if (!HaveProgram("nvim")) GTEST_SKIP() << "nvim is not installed";
+// Vim and Neovim read the compiler's standard error as a quickfix list ("vim -q") and
+// open the file that was compiled, at the line and column of the error.
+struct EditorCase {
+  const char* name;
+  const char* program;
+  std::string options;  // before -q, for a run without a terminal or a user's setup
+};
+void PrintTo(const EditorCase& c, std::ostream* os) { *os << c.name; }
+
+class QuickfixList : public testing::TestWithParam<EditorCase> {};
+TEST_P(QuickfixList, OpensTheFileThatWasRead) {
+  const EditorCase& c = GetParam();
+  if (!HaveProgram(c.program)) GTEST_SKIP() << c.program << " is not installed";
   ScratchDir dir;
   dir.Write("bad.mrv", "int X;\nbegin X:= 1\nX:= 2 end\n");
   std::string in = ShellQuoted(dir.Path());
@@ -83,13 +92,17 @@ TEST(NamesOnDisk, NeovimQuickfixOpensTheFileThatWasRead) {
   ASSERT_EQ(compiled.status, 1) << compiled.output;
   ShellResult editor = RunShell(
       "cd " + in + " && HOME=" + in + " XDG_CONFIG_HOME=" + in + "/config XDG_DATA_HOME=" + in +
-      "/data XDG_STATE_HOME=" + in + "/state timeout 60 nvim --headless --clean -n -i NONE " +
-      "-q errors.txt -c \"call writefile([expand('%'), line('.'), col('.'), getline('.'), "
+      "/data XDG_STATE_HOME=" + in + "/state timeout 60 " + c.program + " " + c.options +
+      " -q errors.txt -c \"call writefile([expand('%'), line('.'), col('.'), getline('.'), "
       "filereadable(expand('%'))], 'opened.txt')\" -c 'qa!'");
   EXPECT_EQ(editor.status, 0) << editor.output;
   // The third line starts the statement that lacks the ";" before it.
   EXPECT_EQ(ReadFileBytes(dir.Path() + "/opened.txt"), "bad.mrv\n3\n1\nX:= 2 end\n1\n");
 }
+INSTANTIATE_TEST_SUITE_P(NamesOnDisk, QuickfixList,
+                         testing::Values(EditorCase{"Neovim", "nvim", "--headless --clean -n -i NONE"},
+                                         EditorCase{"Vim", "vim", "-N -u NONE -i NONE -n -es"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // An existing output and backup keep their spellings; the new text takes the output's.
 TEST(NamesOnDisk, SxloadKeepsTheSpellingsOfOutputAndBackup) {
