@@ -309,6 +309,34 @@ TEST(EndMark, MissingIsToldAlikeInEveryTool) {
   EXPECT_EQ(RunExecutable(dir, ZRCRUN_PATH, {"CUT"}, "").errors, "zrcrun: " + cause);
 }
 
+// A name read whole that the file layer would cut: refused as it is opened, told why.
+struct CutIncludeCase {
+  const char* name;
+  std::string includeName;
+  std::string note;
+};
+void PrintTo(const CutIncludeCase& c, std::ostream* os) { *os << c.name; }
+
+class IncludeNameCut : public testing::TestWithParam<CutIncludeCase> {};
+TEST_P(IncludeNameCut, IsErrorSeventyWithItsCause) {
+  const CutIncludeCase& c = GetParam();
+  std::string statement = "include " + c.includeName + ";";
+  ExpectRun({.name = c.name, .given = {{"main.mrv", statement + "\n"}}, .args = {"main"}, .input = "Y\n",
+             .console = kBanner + statement + "\r\n\x07\r\n***** ERROR NO. 70 *****\r\nBAD FILE SPEC\r\n"
+                                  "ATTEMPT TO CONTINUE (Y/N)? Y\r\n\r\nPROGRAM LENGTH:  4\r\nERRORS DETECTED: 1\r\n",
+             .status = 1, .made = {{"main.ZRC", ""}},
+             .errors = "main.mrv:1:1: error 70: BAD FILE SPEC\n" + statement + "\n^\nmain.mrv:1:1: note: " +
+                       c.note + "\n"});
+}
+INSTANTIATE_TEST_SUITE_P(
+    HostConventions, IncludeNameCut,
+    testing::Values(
+        // 75 letters and ".MRV": 79 characters, one more than the file layer keeps.
+        CutIncludeCase{"too_long_for_the_file_layer", std::string(75, 'n'),
+                       "the name is too long: 79 characters with its extension, 78 at most"},
+        CutIncludeCase{"a_comma", "a,b", "the name would be cut at a comma or a character above 127"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Error 70 says on standard error which host file was looked for, and from where: the
 // working directory, not the directory of the file that includes it.
 TEST(IncludeNotFound, TellsTheFileLookedForAndTheDirectory) {
