@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(NamesOnDisk, QuickfixList,
                                          EditorCase{"Vim", "vim", "-N -u NONE -i NONE -n -es"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// An existing output and backup keep their spellings; the new text takes the output's.
-TEST(NamesOnDisk, SxloadKeepsTheSpellingsOfOutputAndBackup) {
+// An existing output, backup or ZRC file keeps its spelling; the new text takes it.
+TEST(NamesOnDisk, ExistingOutputsKeepTheirSpellings) {
   const std::string zrc = "\r\n;000001$";
   const std::string asmText =
       "\r\n\tORG\t0400h\r\nPROGLO\tEQU\t$\r\n\tDATA\t0F01h\r\n\tDATA\t0F00h\r\n\r\n"
@@ -116,6 +116,13 @@ TEST(NamesOnDisk, SxloadKeepsTheSpellingsOfOutputAndBackup) {
              .console = kLoaderBanner + "What is the execution base address (PROGLO)? $400\r\n"
                                         "Maximum ZRC program length = 1534\r\n\r\n",
              .made = {{"first.ASM", asmText}, {"first.BAK", "old"}},
+             .errors = ""});
+  // The compiler's ZRC file likewise.
+  ExpectRun({.name = "prog.zrc",
+             .given = {{"prog.mrv", "int X;\r\nbegin X:= 2+3 end\r\n"}, {"prog.zrc", "old"}},
+             .args = {"PROG"},
+             .console = kBanner + "\r\nPROGRAM LENGTH:  7\r\nERRORS DETECTED: 0\r\n",
+             .made = {{"prog.zrc", "\r\n;000007*0000\r\n;000009074344\r\n;0002463C0506$"}},
              .errors = ""});
   // Without a backup the new one takes the name as formed.
   ExpectRun({.name = "first.asm alone", .tool = Tool::Sxload,
