@@ -12,11 +12,13 @@ set(MERVO_PLAYGROUND_GRAMMAR ${CMAKE_SOURCE_DIR}/editors/textmate/mervo.tmLangua
 # tool the file-creation mask a shell gives it (the module's own starts at 0777, which
 # would create files nobody may read).
 function(MervoPlaygroundToolOptions tool)
-  string(MAKE_C_IDENTIFIER "${tool}" id)
+  get_property(sourceDir GLOBAL PROPERTY MERVO_PLAYGROUND_SOURCE_DIR)
+  target_sources(${tool} PRIVATE ${sourceDir}/host/imports.cpp)
   target_link_options(${tool} PRIVATE
     -sMODULARIZE=1
-    -sEXPORT_NAME=MervoModule_${id}
-    -sENVIRONMENT=web
+    -sEXPORT_NAME=MervoModule
+    -lexports.js
+    -sENVIRONMENT=web,worker
     -sINVOKE_RUN=0
     -sEXIT_RUNTIME=0
     -sFILESYSTEM=1
@@ -64,7 +66,7 @@ function(MervoPlaygroundSite)
   endforeach()
 
   add_custom_command(
-    OUTPUT ${site}/index.html ${site}/playground.js ${site}/playground.css
+    OUTPUT ${site}/index.html ${site}/playground.js ${site}/playground.css ${site}/worker.js ${site}/sw.js
     COMMAND ${NODE_EXECUTABLE} ${sourceDir}/build_site.mjs
             --out ${site} --web ${sourceDir}/web
             --examples ${CMAKE_SOURCE_DIR}/examples --grammar ${grammar}
@@ -73,5 +75,5 @@ function(MervoPlaygroundSite)
     COMMENT "Putting the playground site together in ${site}"
     VERBATIM)
   add_custom_target(playground_site ALL
-    DEPENDS ${site}/index.html ${site}/playground.js ${site}/playground.css)
+    DEPENDS ${site}/index.html ${site}/playground.js ${site}/playground.css ${site}/worker.js ${site}/sw.js)
 endfunction()
