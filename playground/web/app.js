@@ -291,9 +291,9 @@ async function perform(name, then) {
     page.results[then] = stopped;
   }
   finishAction(name, started, outcomeText(name, then, reply, job));
-  if (reply.failure) console.error(reply.failure);
+  if (reply.failure && !reply.expected) console.error(reply.failure);
   showPanel(panelFor(then));
-  bringResultsIntoView();
+  bringResultsIntoView(then);
 }
 
 // The status line says what happened: the compile's outcome, then the run's end.
@@ -309,7 +309,7 @@ function outcomeText(name, then, reply, job) {
     ? `Compiled in ${compile.ms.toFixed(1)} ms${warnings ? `, ${warnings} warning${warnings > 1 ? 's' : ''}` : ''}`
     : `Compile failed (exit status ${compile.status}${errors ? `, ${errors} error${errors > 1 ? 's' : ''}` : ''})`;
   const after = then && page.results[then];
-  if (after && !after.skipped) text += `; ${then === 'run' ? 'run' : 'load'}: ${endText(after, job).toLowerCase()}`;
+  if (after && !after.skipped) text += `; ${then === 'run' ? 'run' : 'load'}: ${endText(after, job).replace(/^./, (c) => c.toLowerCase())}`;
   return `${name}: ${text}.`;
 }
 
@@ -350,8 +350,10 @@ function stopAction() {
 }
 
 // On a narrow screen the results lie below the editor: they are brought into view.
-function bringResultsIntoView() {
-  if (window.matchMedia('(max-width: 900px)').matches) $('results').scrollIntoView({ block: 'start' });
+function bringResultsIntoView(then) {
+  if (!window.matchMedia('(max-width: 900px)').matches) return;
+  const target = then === 'run' && page.results.run && !page.results.run.skipped ? $('run-end') : $('results');
+  target.scrollIntoView({ block: 'start' });
 }
 
 // ---- showing results
@@ -506,7 +508,6 @@ function fileTab(file, index) {
   tab.className = 'file-tab';
   tab.dataset.file = file.name;
   tab.setAttribute('aria-current', index === page.active ? 'true' : 'false');
-  tab.setAttribute('aria-selected', String(index === page.active));
   tab.setAttribute('aria-keyshortcuts', 'F2');
   tab.title = index === 0 ? 'The main file (double-click or F2 to rename)' : 'An include file (double-click or F2 to rename)';
   tab.textContent = file.name;

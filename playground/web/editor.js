@@ -39,6 +39,11 @@ class Editor {
     this.lines = [''];
     this.starts = [null, null];  // the highlighter's state at the start of each line, and at the end
     this.tokens = [null];  // each line's tokens
+    this.shown = { first: 0, elements: [] };  // the lines built: an element each, from line first
+    this.gutterKey = '';
+    this.htmlOf = new WeakMap();  // the markup of a line's tokens, kept with them
+    this.scrollTop = 0;
+    this.scrollLeft = 0;
     this.validStates = 0;  // starts[0 .. validStates - 1] are known, and the tokens of the lines before
     this.resumeAt = 0;     // after an edit: the states from here on hold once they agree again
     this.lineHeight = 20;
@@ -75,13 +80,13 @@ class Editor {
     this.bracketLayer = root.querySelector('.editor-brackets');
     this.input = root.querySelector('.editor-input');
     this.input.addEventListener('input', () => this.edited());
-    this.input.addEventListener('scroll', () => { this.syncScroll(); this.renderView(); });
+    this.input.addEventListener('scroll', () => { this.readScroll(); this.renderView(); this.syncScroll(); });
     this.input.addEventListener('keydown', (event) => this.keydown(event));
     for (const type of ['keyup', 'click', 'select', 'focus']) {
       this.input.addEventListener(type, () => { this.onCaret(this.caret()); this.showBrackets(); });
     }
     this.wireFind();
-    new ResizeObserver(() => this.renderView()).observe(this.input);
+    new ResizeObserver(() => { this.readScroll(); this.renderView(); }).observe(this.input);
   }
 
   get text() { return this.input.value; }
@@ -95,6 +100,8 @@ class Editor {
     this.tokens = new Array(this.lines.length).fill(null);
     this.validStates = 0;
     this.resumeAt = 0;
+    this.view.replaceChildren();
+    this.shown = { first: 0, elements: [] };
     this.render();
   }
 
@@ -130,6 +137,7 @@ class Editor {
       this.starts = kept.concat(after);
       this.tokens = this.tokens.slice(0, first).concat(new Array(newEnd - first).fill(null), this.tokens.slice(oldEnd));
       this.resumeAt = this.validStates > oldEnd ? this.validStates + shift : 0;
+      this.spliceShown(first, oldEnd, newEnd);
       this.validStates = Math.min(this.validStates, first + 1);
       this.moveMarkers(old, lines, first, oldEnd, newEnd, shift);
     }
@@ -180,7 +188,10 @@ class Editor {
 
   lineTokens(index) {
     const line = this.lines[index];
-    if (!this.highlighter.grammar) return [[line, []]];
+    if (!this.highlighter.grammar) {
+      if (!this.tokens[index] || this.tokens[index][0][0] !== line) this.tokens[index] = [[line, []]];
+      return this.tokens[index];
+    }
     this.stateAt(index + 1);
     if (!this.tokens[index]) this.tokens[index] = tokenizeLine(this.highlighter.grammar, line, this.starts[index]).tokens;
     return this.tokens[index];
@@ -188,32 +199,94 @@ class Editor {
 
   render() {
     this.lineHeight = parseFloat(getComputedStyle(this.root).getPropertyValue('--editor-line')) || 20;
+    this.readScroll();
     this.renderView();
     this.renderMarkers();
     this.syncScroll();
     this.showBrackets();
   }
 
-  visibleRange() {
-    const top = this.input.scrollTop;
-    const height = this.input.clientHeight || 600;
-    const first = Math.max(0, Math.floor(top / this.lineHeight) - EDITOR_SPARE_LINES);
-    const last = Math.min(this.lines.length, Math.ceil((top + height) / this.lineHeight) + EDITOR_SPARE_LINES);
-    return [first, last];
+  // The scroll position and height are read before anything is changed, so that no
+  // layout is forced in between.
+  readScroll() {
+    this.scrollTop = this.input.scrollTop;
+    this.scrollLeft = this.input.scrollLeft;
+    this.viewHeight = this.input.clientHeight || 600;
   }
 
-  // Only the lines in view (and a few around them) are built; the rest of the text area's
-  // height is empty space above and below them.
+  visibleRange() {
+    const first = Math.max(0, Math.floor(this.scrollTop / this.lineHeight) - EDITOR_SPARE_LINES);
+    const last = Math.min(this.lines.length, Math.ceil((this.scrollTop + this.viewHeight) / this.lineHeight) + EDITOR_SPARE_LINES);
+    return [first, Math.max(first, last)];
+  }
+
+  // The built lines follow an edit: the elements of replaced lines go, empty ones take
+  // the place of new lines, and the lines after keep theirs.
+  spliceShown(first, oldEnd, newEnd) {
+    const shown = this.shown;
+    const end = shown.first + shown.elements.length;
+    if (!shown.elements.length || first >= end || oldEnd <= shown.first && newEnd === oldEnd) return;
+    if (first < shown.first) {
+      // An edit above the built lines moves them all: they are built afresh.
+      for (const element of shown.elements) element.remove();
+      shown.elements = [];
+      return;
+    }
+    const from = first - shown.first;
+    const removed = Math.min(oldEnd, end) - first;
+    const gone = shown.elements.splice(from, removed, ...Array.from({ length: newEnd - first }, () => null));
+    for (const element of gone) if (element) element.remove();
+  }
+
+  lineHtml(index) {
+    const tokens = this.lineTokens(index);
+    if (this.htmlOf.get(tokens) === undefined) {
+      this.htmlOf.set(tokens, tokens.map(([text, scopes]) =>
+        (scopes.length ? `<span class="${scopeClasses(scopes)}">${escapeHtml(text)}</span>` : escapeHtml(text))
+      ).join(''));
+    }
+    return this.htmlOf.get(tokens);
+  }
+
+  // Only the lines in view (and a few around them) are built, one element each; a line
+  // is built again only when its text or highlighting differs from what it shows.
   renderView() {
     const [first, last] = this.visibleRange();
-    let html = '';
-    for (let i = first; i < last; i++) {
-      html += this.lineTokens(i).map(([text, scopes]) =>
-        (scopes.length ? `<span class="${scopeClasses(scopes)}">${escapeHtml(text)}</span>` : escapeHtml(text))
-      ).join('') + '\n';
+    const shown = this.shown;
+    let end = shown.first + shown.elements.length;
+    if (last <= shown.first || first >= end) {
+      for (const element of shown.elements) if (element) element.remove();
+      shown.first = first;
+      shown.elements = [];
+      end = first;
+    }
+    // Trim to the range, then extend at both ends.
+    while (shown.first < first && shown.elements.length) { shown.elements.shift()?.remove(); shown.first++; }
+    while (shown.first + shown.elements.length > last) shown.elements.pop()?.remove();
+    const before = [];
+    for (let i = first; i < shown.first; i++) before.push(null);
+    shown.elements.unshift(...before);
+    shown.first = first;
+    while (shown.elements.length < last - first) shown.elements.push(null);
+    let next = null;
+    for (let k = shown.elements.length - 1; k >= 0; k--) {
+      let element = shown.elements[k];
+      const html = this.lineHtml(first + k);
+      if (!element) {
+        element = document.createElement('div');
+        element.className = 'editor-line';
+        shown.elements[k] = element;
+        this.view.insertBefore(element, next);
+      } else if (element.nextSibling !== next) {
+        this.view.insertBefore(element, next);
+      }
+      if (element.html !== html) {
+        element.html = html;
+        element.innerHTML = html;
+      }
+      next = element;
     }
     this.view.style.top = `${first * this.lineHeight}px`;
-    this.view.innerHTML = html;
     this.view.dataset.first = String(first + 1);
     this.renderGutter(first, last);
   }
@@ -229,6 +302,8 @@ class Editor {
         ? `<div class="gutter-line has-marker ${marker.severity}" title="${escapeHtml(marker.message)}">${n}</div>`
         : `<div class="gutter-line">${n}</div>`;
     }
+    if (html === this.gutterKey) return;
+    this.gutterKey = html;
     this.gutter.style.paddingTop = `${first * this.lineHeight}px`;
     this.gutter.style.minWidth = `${String(this.lines.length).length + 1}ch`;
     this.gutter.innerHTML = html;
@@ -247,7 +322,7 @@ class Editor {
   }
 
   syncScroll() {
-    const { scrollTop, scrollLeft } = this.input;
+    const { scrollTop, scrollLeft } = this;
     this.scroll.style.transform = `translate(${-scrollLeft}px, ${-scrollTop}px)`;
     this.gutter.style.transform = `translateY(${-scrollTop}px)`;
   }

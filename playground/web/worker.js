@@ -26,10 +26,22 @@ function notCompiled(command) {
   return { status: null, stdout: '', stderr: '', chunks: [], command, skipped: 'The program did not compile without errors.' };
 }
 
+// A tool that exhausts the worker's own stack (a program nested deeper than the browser's
+// stack for workers holds) is reported as such, not as anything the tool wrote.
+class OutOfStack extends Error {}
+
 function timed(tool, args, files, input) {
   const started = performance.now();
-  const result = workerTools[tool].run(args, files, input);
-  return { ...result, ms: performance.now() - started };
+  try {
+    const result = workerTools[tool].run(args, files, input);
+    return { ...result, ms: performance.now() - started };
+  } catch (error) {
+    if (/call stack/i.test(error.message)) {
+      throw new OutOfStack(`${tool} ran out of the browser's stack for the page's worker: the program nests deeper ` +
+        'than the page can take (the native compiler takes it to 1000 levels and reports ERROR 2: OUT OF MEMORY beyond)');
+    }
+    throw error;
+  }
 }
 
 // Compile: every continue prompt is answered "Y".
@@ -99,7 +111,8 @@ onmessage = async (event) => {
     try {
       postMessage({ type: 'result', id: message.job.id, results: carryOut(message.job) });
     } catch (error) {
-      postMessage({ type: 'result', id: message.job.id, failure: String(error && error.message ? error.message : error) });
+      postMessage({ type: 'result', id: message.job.id, failure: String(error && error.message ? error.message : error),
+        expected: error instanceof OutOfStack });
     }
   }
 };
