@@ -143,8 +143,8 @@ async function markers(page) {
   return page.$$eval('.editor-marker', (list) => list.map((m) => ({ line: Number(m.dataset.line), column: Number(m.dataset.column), title: m.title })));
 }
 
-async function screenshot(page, name) {
-  await page.screenshot({ path: path.join(options.artifacts, `${name}.png`), fullPage: true });
+async function screenshot(page, name, { fullPage = true } = {}) {
+  await page.screenshot({ path: path.join(options.artifacts, `${name}.png`), fullPage });
 }
 
 const timings = [];
@@ -675,7 +675,7 @@ describe('the editor keeps up', () => {
     assert.ok(slow.median <= 50, `4x slower: keystroke ${slow.median} ms`);
     // What was typed is in the text, highlighted where it is seen, and kept.
     assert.match(await page.$eval('.editor-input', (e) => e.value), /x{9}\ny{9}\n/);
-    await screenshot(page, 'typing-43KB');
+    await screenshot(page, 'typing-43KB', { fullPage: false });
     await page.close();
   });
 

@@ -86,7 +86,7 @@ class Editor {
       this.input.addEventListener(type, () => { this.onCaret(this.caret()); this.showBrackets(); });
     }
     this.wireFind();
-    new ResizeObserver(() => { this.readScroll(); this.renderView(); }).observe(this.input);
+    new ResizeObserver(() => { this.readScroll(); this.renderView(); this.syncScroll(); }).observe(this.input);
   }
 
   get text() { return this.input.value; }
