@@ -1,7 +1,6 @@
 // Every tool module of the playground imports the same host functions, so that one
-// loader, generated once, serves all four: this routine, kept but never called, uses each
-// host function that any of the tools needs.
-#include <chrono>
+// loader, generated once, serves all four: this routine, kept in each module but never
+// called, uses each host function that any of the tools needs.
 #include <dirent.h>
 #include <emscripten.h>
 #include <fcntl.h>
@@ -15,7 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
-extern "C" EMSCRIPTEN_KEEPALIVE int mervo_playground_imports(const char* path, char* buffer, size_t size) {
+extern "C" EMSCRIPTEN_KEEPALIVE int PlaygroundHostImports(const char* path, char* buffer, size_t size) {
   struct stat info;
   struct timespec now;
   int result = 0;
@@ -28,11 +27,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int mervo_playground_imports(const char* path, c
   result += static_cast<int>(readlink(path, buffer, size)) + rename(path, buffer) + unlink(path);
   result += getcwd(buffer, size) != NULL;
   DIR* dir = opendir(path);
-  if (dir) result += readdir(dir) != NULL, closedir(dir);
+  if (dir) {
+    result += readdir(dir) != NULL;
+    closedir(dir);
+  }
   result += clock_gettime(CLOCK_MONOTONIC, &now) + (getenv(path) != NULL);
-  result += static_cast<int>(time(NULL)) + static_cast<int>(clock()) + timespec_get(&now, TIME_UTC);
-  result += static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() & 1);
-  result += static_cast<int>(std::chrono::system_clock::now().time_since_epoch().count() & 1);
   result += static_cast<int>(strftime_l(buffer, size, path, localtime(&now.tv_sec), newlocale(LC_ALL_MASK, "C", 0)));
   memcpy(buffer, buffer + size / 2, size / 2);
   char* grown = static_cast<char*>(malloc(size * 1024));
