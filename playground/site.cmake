@@ -14,6 +14,9 @@ set(MERVO_PLAYGROUND_GRAMMAR ${CMAKE_SOURCE_DIR}/editors/textmate/mervo.tmLangua
 function(MervoPlaygroundToolOptions tool)
   get_property(sourceDir GLOBAL PROPERTY MERVO_PLAYGROUND_SOURCE_DIR)
   target_sources(${tool} PRIVATE ${sourceDir}/host/imports.cpp)
+  if(tool STREQUAL "compiler")
+    target_sources(${tool} PRIVATE ${sourceDir}/host/line_map.cpp)
+  endif()
   target_link_options(${tool} PRIVATE
     -sMODULARIZE=1
     -sEXPORT_NAME=MervoModule

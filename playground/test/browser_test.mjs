@@ -713,6 +713,30 @@ describe('the editor keeps up', () => {
   });
 });
 
+// ---- source lines linked with the listing
+
+describe('source and listing', { skip: !options.zrcdis }, () => {
+  test('the caret\'s line marks its code in the listing, and a listing line shows its source line', async () => {
+    const page = await openPage('?example=primes');
+    await click(page, 'list');
+    const source = await page.evaluate(() => window.playground.files[0].text.split('\n'));
+    const ifLine = source.findIndex((line) => /if N \/ D \* D = N then/.test(line)) + 1;
+    const forLine = source.findIndex((line) => /for N:= 2, 49 do/.test(line)) + 1;
+    assert.ok(ifLine > 0 && forLine > 0);
+    await page.evaluate((line) => editor.reveal(line, 1), ifLine);
+    const linked = await page.$$eval('.listing-line.linked', (rows) => rows.map((row) => row.textContent.slice(31).trim().split(/\s+/)[0]));
+    // The line's own code: its division, product, comparison, jump and store.
+    for (const op of ['DIV', 'MUL', 'EQ', 'JPF', 'STOS']) assert.ok(linked.includes(op), `${op} in ${linked}`);
+    assert.ok(!linked.includes('FORTEST'));
+    const forTest = await page.$$eval('.listing-line', (rows) => rows.find((row) => /FORTEST/.test(row.textContent)).dataset.offset);
+    await page.click(`.listing-line[data-offset="${forTest}"]`);
+    assert.deepEqual(await page.evaluate(() => editor.caret()), { line: forLine, column: 1 });
+    assert.equal(await page.$eval('.editor-linked-line', (band) => Number(band.dataset.line)), forLine);
+    await screenshot(page, 'linked-listing');
+    await page.close();
+  });
+});
+
 // ---- runs in a worker: Stop, the time limit, the end shown
 
 describe('a run that does not end', () => {

@@ -388,10 +388,25 @@ function renderDiagnostics() {
   }));
 }
 
+// The listing, one element per line; a line that lists code carries its offset, so that
+// it can be linked with the source line it came from.
 function renderListing() {
   const result = page.results.listing;
   setText('listing-command', result ? result.command : '');
-  setText('listing', result && !result.skipped ? renderTerminal(result.stdout) : '');
+  const nodes = [];
+  if (result && !result.skipped) {
+    renderTerminal(result.stdout).split('\n').forEach((line, index) => {
+      if (index > 0) nodes.push('\n');
+      const code = /^([0-9A-F]{4})  /.exec(line);
+      if (!code) { nodes.push(line); return; }
+      const span = document.createElement('span');
+      span.className = 'listing-line';
+      span.dataset.offset = String(parseInt(code[1], 16));
+      span.textContent = line;
+      nodes.push(span);
+    });
+  }
+  $('listing').replaceChildren(...nodes);
   setText('listing-error', result ? (result.skipped || renderTerminal(result.stderr).replace(/\n+$/, '')) : '');
 }
 
@@ -455,6 +470,50 @@ function updateEditorStatus(caret) {
     message.textContent = `   ${here.message}`;
     status.append(message);
   }
+}
+
+// ---- source lines and the code they compiled to
+
+// The line map of the last compile as ranges: { from, to, file, line }, in code order.
+function codeRanges() {
+  const compile = page.results.compile;
+  if (!compile || !compile.zrc || !compile.lineMap) return [];
+  const map = compile.lineMap;
+  const ranges = [];
+  for (let i = 0; i < map.length; i++) {
+    const [from, file, line] = map[i];
+    const to = i + 1 < map.length ? map[i + 1][0] : 0x10000;
+    if (to > from) ranges.push({ from, to, file, line });
+  }
+  return ranges;
+}
+
+const sameFile = (a, b) => a.toLowerCase() === b.toLowerCase();
+
+// The caret's line marks the listing lines of its code; the first comes into view.
+function linkSourceLine(line) {
+  const file = page.files[page.active].name;
+  const ranges = codeRanges().filter((r) => r.line === line && sameFile(r.file, file));
+  let first = null;
+  for (const row of $('listing').querySelectorAll('.listing-line')) {
+    const offset = Number(row.dataset.offset);
+    const linked = ranges.some((r) => offset >= r.from && offset < r.to);
+    row.classList.toggle('linked', linked);
+    if (linked && !first) first = row;
+  }
+  if (first && !$('panel-listing').hidden) first.scrollIntoView({ block: 'nearest' });
+}
+
+// A listing line clicked: its source line is shown and marked, and its code with it.
+function linkCodeLine(offset) {
+  const range = codeRanges().find((r) => offset >= r.from && offset < r.to);
+  if (!range) return;
+  const index = page.files.findIndex((f) => sameFile(f.name, range.file));
+  if (index < 0) return;
+  if (index !== page.active) selectFile(index);
+  editor.reveal(range.line, 1);
+  editor.markLine(range.line);
+  linkSourceLine(range.line);
 }
 
 // ---- notices: bad names, links and limits, and what replaced the user's work
@@ -903,6 +962,10 @@ function wireControls() {
   $('share').disabled = false;
   setBusy(false);
   $('add-file').addEventListener('click', addFile);
+  $('listing').addEventListener('click', (event) => {
+    const row = event.target.closest('.listing-line');
+    if (row) linkCodeLine(Number(row.dataset.offset));
+  });
   $('notice-close').addEventListener('click', hideNotice);
   const tabs = [...$('panel-tabs').querySelectorAll('[data-panel]')];
   tabs.forEach((tab, index) => {
@@ -983,7 +1046,11 @@ async function start() {
     bindingsTimer = setTimeout(refreshBindings, 300);
     workChanged();
   };
-  editor.onCaret = updateEditorStatus;
+  let linkedLine = 0;
+  editor.onCaret = (caret) => {
+    updateEditorStatus(caret);
+    if (caret.line !== linkedLine) { linkedLine = caret.line; linkSourceLine(caret.line); editor.markLine(0); }
+  };
   editor.onMarkersMoved = () => renderTabs();
   await startRunner();
   wireControls();

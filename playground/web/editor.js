@@ -58,6 +58,7 @@ class Editor {
           <pre class="editor-view"></pre>
           <div class="editor-markers"></div>
           <div class="editor-brackets"></div>
+          <div class="editor-linked"></div>
         </div>
         <textarea class="editor-input" spellcheck="false" autocomplete="off" autocapitalize="off"
                   wrap="off" aria-label="Source text" aria-describedby="shortcuts"></textarea>
@@ -78,6 +79,7 @@ class Editor {
     this.view = root.querySelector('.editor-view');
     this.markerLayer = root.querySelector('.editor-markers');
     this.bracketLayer = root.querySelector('.editor-brackets');
+    this.linkedLayer = root.querySelector('.editor-linked');
     this.input = root.querySelector('.editor-input');
     this.input.addEventListener('input', () => this.edited());
     this.input.addEventListener('scroll', () => { this.readScroll(); this.renderView(); this.syncScroll(); });
@@ -325,6 +327,17 @@ class Editor {
     const { scrollTop, scrollLeft } = this;
     this.scroll.style.transform = `translate(${-scrollLeft}px, ${-scrollTop}px)`;
     this.gutter.style.transform = `translateY(${-scrollTop}px)`;
+  }
+
+  // A line marked as the source of code picked in the listing (0: none).
+  markLine(line) {
+    this.linkedLayer.replaceChildren();
+    if (!line) return;
+    const band = document.createElement('div');
+    band.className = 'editor-linked-line';
+    band.dataset.line = String(line);
+    band.style.top = `calc(${line - 1} * var(--editor-line))`;
+    this.linkedLayer.append(band);
   }
 
   // The bracket at the caret (or just before it) and its partner are marked.

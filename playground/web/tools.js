@@ -19,6 +19,7 @@ class Tool {
     this.stdout = [];
     this.stderr = [];
     this.chunks = [];
+    this.readHook = null;
   }
 
   // Output in the order written, as [stream, bytes] runs (1 standard output, 2 standard
@@ -50,6 +51,14 @@ class Tool {
       print: () => {},
       printErr: () => {},
     });
+    // A read of a file may be shortened by the hook (the line map reads the source a line
+    // at a time); a read at a given place (pread) is left as it is.
+    const FS = module.FS;
+    const read = FS.read;
+    FS.read = (stream, buffer, offset, length, position) => {
+      if (this.readHook && position === undefined) length = this.readHook(stream, length);
+      return read.call(FS, stream, buffer, offset, length, position);
+    };
     module.FS.mkdir(TOOL_DIR);
     module.FS.chdir(TOOL_DIR);
     module._umask(0o022);  // as a shell sets it: files the tools create are readable

@@ -44,11 +44,43 @@ function timed(tool, args, files, input) {
   }
 }
 
+// The line map of a compile: [code offset, file, line] each time the compiler starts
+// reading a source line, with the code offset it has reached then. Code from one entry's
+// offset to the next is taken as that line's (a one-pass compiler emits the end of a
+// statement when it sees the next token, so a line may show a few bytes of the one before).
+// The source is read a line at a time for it.
+function lineMapHook(tool, map) {
+  const counted = new Map();  // path to [offset, line] of the last read
+  return (stream, length) => {
+    const location = tool.module.asm.PlaygroundCodeLocation;
+    const node = stream.node;
+    if (!location || !node || !node.contents || /\.ZRC$/i.test(stream.path)) return length;
+    const at = stream.position;
+    const bytes = node.contents;
+    const end = Math.min(at + length, node.usedBytes);
+    let [from, line] = counted.get(stream.path) || [0, 1];
+    if (at < from) [from, line] = [0, 1];
+    for (let i = from; i < at; i++) if (bytes[i] === 0x0A) line++;
+    counted.set(stream.path, [at, line]);
+    if (at < node.usedBytes) map.push([location(), stream.path.replace(`${TOOL_DIR}/`, ''), line]);
+    for (let i = at; i < end; i++) if (bytes[i] === 0x0A) return i - at + 1;
+    return length;
+  };
+}
+
 // Compile: every continue prompt is answered "Y".
 function compileStep(job) {
   const args = [commandName(job.main)];
   if (job.option) args.push(job.option);
-  const result = timed('compiler', args, job.files, repeatedAnswer('Y'));
+  const lineMap = [];
+  workerTools.compiler.readHook = lineMapHook(workerTools.compiler, lineMap);
+  let result;
+  try {
+    result = timed('compiler', args, job.files, repeatedAnswer('Y'));
+  } finally {
+    if (workerTools.compiler) workerTools.compiler.readHook = null;
+  }
+  result.lineMap = lineMap;
   const zrcName = withExtension(job.main, 'ZRC');
   const zrc = findFile(result.files, zrcName);
   delete result.files;
