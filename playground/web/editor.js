@@ -37,6 +37,8 @@ class Editor {
     this.highlighter = highlighter;
     this.markers = [];
     this.lines = [''];
+    this.lineStarts = [0];  // where each line starts in the text
+    this.seen = '';         // the text as the editor last saw it
     this.starts = [null, null];  // the highlighter's state at the start of each line, and at the end
     this.tokens = [null];  // each line's tokens
     this.shown = { first: 0, elements: [] };  // the lines built: an element each, from line first
@@ -91,13 +93,16 @@ class Editor {
     new ResizeObserver(() => { this.readScroll(); this.renderView(); this.syncScroll(); }).observe(this.input);
   }
 
-  get text() { return this.input.value; }
+  get text() { return this.seen; }
 
   setText(text) {
     this.input.value = text;
     this.input.scrollTop = 0;
     this.input.scrollLeft = 0;
     this.lines = text.split('\n');
+    this.seen = text;
+    let at = 0;
+    this.lineStarts = this.lines.map((line) => { const start = at; at += line.length + 1; return start; });
     this.starts = new Array(this.lines.length + 1).fill(null);
     this.tokens = new Array(this.lines.length).fill(null);
     this.validStates = 0;
@@ -114,41 +119,63 @@ class Editor {
     this.renderGutter();
   }
 
-  // An edit: the lines that differ from before are found from both ends, and only they
-  // are replaced; the markers below move with their lines, and one on the changed line
-  // moves with the text after the change.
+  // An edit: the text that differs from before is found from both ends, and only the
+  // lines it touches are replaced; the markers below move with their lines, and one on
+  // the changed line moves with the text after the change.
   edited() {
     const text = this.input.value;
-    const lines = text.split('\n');
-    const old = this.lines;
-    let first = 0;
-    const shorter = Math.min(lines.length, old.length);
-    while (first < shorter && lines[first] === old[first]) first++;
+    const before = this.seen;
+    const shorter = Math.min(text.length, before.length);
+    let same = 0;
+    while (same < shorter && text.charCodeAt(same) === before.charCodeAt(same)) same++;
     let tail = 0;
-    while (tail < shorter - first && lines[lines.length - 1 - tail] === old[old.length - 1 - tail]) tail++;
-    const oldEnd = old.length - tail;  // old lines first .. oldEnd - 1 were replaced
-    const newEnd = lines.length - tail;
+    while (tail < shorter - same &&
+           text.charCodeAt(text.length - 1 - tail) === before.charCodeAt(before.length - 1 - tail)) tail++;
+    if (same === text.length && same === before.length) return;
+    const first = this.lineOf(same);
+    const oldEnd = this.lineOf(before.length - tail) + 1;  // old lines first .. oldEnd - 1 are replaced
+    const from = this.lineStarts[first];
+    let to = text.indexOf('\n', text.length - tail);
+    if (to < 0) to = text.length;
+    const added = text.slice(from, to).split('\n');
+    const newEnd = first + added.length;
     const shift = newEnd - oldEnd;
-    if (first < oldEnd || first < newEnd) {
-      // The state at the start of the first changed line still holds; the states kept for
-      // the lines after the change are what they started with before, to be confirmed.
-      const kept = this.starts.slice(0, first + 1);
-      const after = newEnd > first
-        ? [...new Array(newEnd - first - 1).fill(null), ...this.starts.slice(oldEnd)]
-        : this.starts.slice(oldEnd + 1);
-      this.starts = kept.concat(after);
-      this.tokens = this.tokens.slice(0, first).concat(new Array(newEnd - first).fill(null), this.tokens.slice(oldEnd));
-      this.resumeAt = this.validStates > oldEnd ? this.validStates + shift : 0;
-      this.spliceShown(first, oldEnd, newEnd);
-      this.validStates = Math.min(this.validStates, first + 1);
-      this.moveMarkers(old, lines, first, oldEnd, newEnd, shift);
-    }
-    this.lines = lines;
-    this.render();
+    const removed = this.lines.splice(first, oldEnd - first, ...added);
+    let at = from;
+    const starts = added.map((line) => { const start = at; at += line.length + 1; return start; });
+    this.lineStarts.splice(first, oldEnd - first, ...starts);
+    const moved = text.length - before.length;
+    for (let i = newEnd; i < this.lineStarts.length; i++) this.lineStarts[i] += moved;
+    this.seen = text;
+    // The state at the start of the first changed line still holds; the states kept for
+    // the lines after the change are what they started with before, to be confirmed.
+    const kept = this.starts.slice(0, first + 1);
+    const after = newEnd > first
+      ? [...new Array(newEnd - first - 1).fill(null), ...this.starts.slice(oldEnd)]
+      : this.starts.slice(oldEnd + 1);
+    this.starts = kept.concat(after);
+    this.tokens = this.tokens.slice(0, first).concat(new Array(newEnd - first).fill(null), this.tokens.slice(oldEnd));
+    this.resumeAt = this.validStates > oldEnd ? this.validStates + shift : 0;
+    this.spliceShown(first, oldEnd, newEnd);
+    this.validStates = Math.min(this.validStates, first + 1);
+    this.moveMarkers(removed, added, first, oldEnd, newEnd, shift);
+    this.render(false);
     this.onChange(text);
   }
 
-  moveMarkers(old, lines, first, oldEnd, newEnd, shift) {
+  // The line that holds a character offset of the text.
+  lineOf(offset) {
+    let low = 0;
+    let high = this.lineStarts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (this.lineStarts[middle] <= offset) low = middle;
+      else high = middle - 1;
+    }
+    return low;
+  }
+
+  moveMarkers(removed, added, first, oldEnd, newEnd, shift) {
     if (!this.markers.length) return;
     let moved = false;
     for (const marker of this.markers) {
@@ -157,8 +184,8 @@ class Editor {
         if (shift) { marker.line += shift; moved = true; }
       } else if (index >= first && oldEnd - first === 1 && newEnd - first === 1) {
         // One line changed: what follows the change keeps its place in the text.
-        const before = old[index];
-        const after = lines[index];
+        const before = removed[0];
+        const after = added[0];
         let same = 0;
         while (same < before.length && same < after.length && before[same] === after[same]) same++;
         if (marker.column - 1 >= same) { marker.column += after.length - before.length; moved = true; }
@@ -199,9 +226,13 @@ class Editor {
     return this.tokens[index];
   }
 
-  render() {
-    this.lineHeight = parseFloat(getComputedStyle(this.root).getPropertyValue('--editor-line')) || 20;
-    this.readScroll();
+  // After an edit the scroll position is the one last read (a scroll that the edit causes
+  // comes as its own event), so that the edit forces no layout of its own.
+  render(measure = true) {
+    if (measure) {
+      this.lineHeight = parseFloat(getComputedStyle(this.root).getPropertyValue('--editor-line')) || 20;
+      this.readScroll();
+    }
     this.renderView();
     this.renderMarkers();
     this.syncScroll();
@@ -312,7 +343,7 @@ class Editor {
   }
 
   renderMarkers() {
-    this.markerLayer.innerHTML = this.markers.map((marker) => {
+    const html = this.markers.map((marker) => {
       const line = this.lines[marker.line - 1] ?? '';
       const col = marker.column - 1;
       const left = screenColumn(line, col);
@@ -321,6 +352,10 @@ class Editor {
         ` style="top: calc(${marker.line - 1} * var(--editor-line)); left: ${left}ch; width: ${width}ch"` +
         ` title="${escapeHtml(marker.message)}"></div>`;
     }).join('');
+    if (html !== this.markerHtml) {
+      this.markerHtml = html;
+      this.markerLayer.innerHTML = html;
+    }
   }
 
   syncScroll() {
@@ -342,7 +377,7 @@ class Editor {
 
   // The bracket at the caret (or just before it) and its partner are marked.
   showBrackets() {
-    const text = this.input.value;
+    const text = this.seen;
     const at = this.input.selectionStart;
     let from = -1;
     if (BRACKETS[text[at]]) from = at;
