@@ -679,6 +679,48 @@ describe('the editor keeps up', () => {
     await page.close();
   });
 
+  test('after any edits the lines and their highlighting are those of the whole text read afresh', async () => {
+    const page = await openPage();
+    await page.$eval('.editor-input', (e, text) => { e.value = text; e.dispatchEvent(new Event('input')); }, bigProgram(6000));
+    const mismatches = await page.evaluate(() => {
+      // A fixed sequence of edits: typing, deleting across lines, opening and closing
+      // comments and strings that change the highlighting of the lines after them.
+      let seed = 7;
+      const random = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+      const pieces = ['x', '\n', '\\ ', '"', 'begin ', ';\n', '\\', '$1F', '(', ')'];
+      const input = document.querySelector('.editor-input');
+      const found = [];
+      for (let round = 0; round < 150; round++) {
+        const at = random(input.value.length + 1);
+        input.focus();
+        if (random(3) === 0) input.setSelectionRange(at, Math.min(input.value.length, at + random(40)));
+        else input.setSelectionRange(at, at);
+        if (random(4) === 0) document.execCommand('delete');
+        else document.execCommand('insertText', false, pieces[random(pieces.length)]);
+        if (round % 10 === 9) input.scrollTop = random(input.scrollHeight);
+        const text = input.value;
+        if (editor.lines.join('\n') !== text) found.push(`round ${round}: lines`);
+        let start = 0;
+        const starts = text.split('\n').map((line) => { const s = start; start += line.length + 1; return s; });
+        if (starts.join() !== editor.lineStarts.join()) found.push(`round ${round}: line starts`);
+      }
+      // The lines in view against a highlighting of the whole text from its start.
+      editor.readScroll();
+      editor.renderView();
+      const fresh = new Highlighter(PLAYGROUND_DATA.grammar).tokenize(input.value);
+      const first = editor.shown.first;
+      editor.shown.elements.forEach((element, k) => {
+        const expected = fresh[first + k].map(([t, scopes]) => `${t}|${scopeClasses(scopes)}`).join(' ');
+        const shown = [...element.childNodes].map((n) => `${n.textContent}|${n.nodeType === 1 ? n.className : ''}`).join(' ');
+        if (expected !== shown) found.push(`line ${first + k + 1}: ${shown} instead of ${expected}`);
+        if (element.textContent !== editor.lines[first + k]) found.push(`line ${first + k + 1}: text`);
+      });
+      return found;
+    });
+    assert.deepEqual(mismatches, []);
+    await page.close();
+  });
+
   test('markers move with the text, find and replace works, brackets are matched', async () => {
     const page = await openPage();
     await page.evaluate(() => { window.playground.files[0].name = 'mark.mrv'; });

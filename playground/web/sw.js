@@ -1,5 +1,5 @@
-// The service worker: on its first load the site is kept in the browser's cache, and from
-// then on every file of it is answered from there, so that the page opens and works
+// The service worker: on its first load the site is kept in the browser's cache, and with
+// no network every file of it is answered from there, so that the page opens and works
 // offline. A new build has a new cache name; the old copy is dropped once it takes over.
 const CACHE = '@CACHE@';
 const FILES = '@FILES@';
@@ -14,13 +14,14 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-// The page's own files come from the cache (the page itself whatever its query); anything
-// else goes to the network as usual.
+// The page's files come from the network while there is one (so that a new build is seen
+// at once), and from the cache when there is none (the page itself whatever its query);
+// other addresses are not the worker's concern.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   const page = request.mode === 'navigate';
-  event.respondWith(caches.open(CACHE)
+  event.respondWith(fetch(request).catch(() => caches.open(CACHE)
     .then((cache) => cache.match(page ? './' : request, { ignoreSearch: page }))
-    .then((kept) => kept || fetch(request)));
+    .then((kept) => kept || Response.error())));
 });
