@@ -663,11 +663,22 @@ describe('the editor keeps up', () => {
     const slow = await keystrokeCost(page, 20);
     const slowScript = await scriptCost(page, 20);
     await session.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-    timings.push({ keystroke43KB: { bytes: source.length, elements: built, normal, script, slow4x: slow, slowScript4x: slowScript } });
+    // For comparison, the browser's own share: a bare text area with the same text.
+    const bare = await browser.newPage();
+    await bare.setViewport({ width: 1280, height: 820 });
+    await bare.setContent('<textarea class="editor-input" wrap="off" spellcheck="false" style="width:600px;height:600px;font:14px monospace"></textarea><pre class="editor-view"></pre><div class="editor-gutter"></div>');
+    await bare.$eval('textarea', (e, text) => { e.value = text; const at = text.indexOf('proc Step200('); e.focus(); e.setSelectionRange(at, at); }, source);
+    const bareNormal = await keystrokeCost(bare, 30);
+    const bareSession = await bare.createCDPSession();
+    await bareSession.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    const bareSlow = await keystrokeCost(bare, 20);
+    await bare.close();
+    timings.push({ keystroke43KB: { bytes: source.length, elements: built, normal, script, slow4x: slow, slowScript4x: slowScript, bareTextArea: bareNormal, bareTextArea4x: bareSlow } });
     console.log(`keystroke at ${source.length} bytes (${built} highlighted pieces built): ` +
       `${normal.median.toFixed(2)} ms median, ${normal.max.toFixed(2)} max (${normal.frameMedian.toFixed(1)} to the next frame), ` +
       `inserted by script ${script.median.toFixed(2)} ms; 4x slower CPU ${slow.median.toFixed(2)} ms median, ${slow.max.toFixed(2)} max ` +
-      `(${slow.frameMedian.toFixed(1)} to the next frame), by script ${slowScript.median.toFixed(2)} ms`);
+      `(${slow.frameMedian.toFixed(1)} to the next frame), by script ${slowScript.median.toFixed(2)} ms; ` +
+      `a bare text area with the same text ${bareNormal.median.toFixed(2)} ms, 4x slower ${bareSlow.median.toFixed(2)} ms`);
     assert.ok(built < 3000, `only the lines in view are built (${built} pieces)`);
     assert.ok(script.median <= 16, `script and layout ${script.median} ms`);
     assert.ok(normal.median <= 16, `keystroke ${normal.median} ms`);
@@ -806,7 +817,7 @@ describe('a run that does not end', () => {
     await page.waitForFunction((n) => Number(document.body.dataset.actions) > n, { timeout: 5000 }, before);
     assert.equal(await page.$eval('#run-end', (e) => e.dataset.end), 'stopped');
     assert.equal(await text(page, 'run-end'), 'Stopped');
-    assert.match(await text(page, 'status'), /^Run: Compiled in [\d.]+ ms; run: stopped\.$/);
+    assert.match(await text(page, 'status'), /^Run: compiled in [\d.]+ ms; run: stopped\.$/);
     // The tools start again at once: the next action works.
     await page.$eval('#steps', (e) => { e.value = '100'; });
     await click(page, 'run');
@@ -829,9 +840,9 @@ describe('a run that does not end', () => {
     const page = await openPage();
     await page.evaluate((name) => { window.playground.files[0].name = name; }, 'ends.mrv');
     const cases = [
-      ['int X;\nbegin X:= 1 end\n', 'normal', '0', /^Ended normally \(exit status 0\)$/, /^Run: Compiled in [\d.]+ ms; run: ended normally \(exit status 0\)\.$/],
+      ['int X;\nbegin X:= 1 end\n', 'normal', '0', /^Ended normally \(exit status 0\)$/, /^Run: compiled in [\d.]+ ms; run: ended normally \(exit status 0\)\.$/],
       ['int X, Y;\nbegin Y:= 0; X:= 1 / Y end\n', 'error', '2', /^Runtime error \(exit status 2\): DIVISION BY ZERO at [0-9A-F]{4} \(step \d+\)$/, /run: runtime error \(exit status 2\): DIVISION BY ZERO/],
-      ['int X;\nbegin X:= 2 +* 3 end\n', 'not-compiled', '', /did not compile/, /^Run: Compile failed \(exit status 1, \d+ errors?\)\.$/],
+      ['int X;\nbegin X:= 2 +* 3 end\n', 'not-compiled', '', /did not compile/, /^Run: compile failed \(exit status 1, \d+ errors?\)\.$/],
     ];
     for (const [program, end, status, shown, statusLine] of cases) {
       await replaceEditorText(page, program);

@@ -306,8 +306,8 @@ function outcomeText(name, then, reply, job) {
   const errors = page.diagnostics.filter((d) => d.severity !== 'warning').length;
   const warnings = page.diagnostics.length - errors;
   let text = compile.status === 0
-    ? `Compiled in ${compile.ms.toFixed(1)} ms${warnings ? `, ${warnings} warning${warnings > 1 ? 's' : ''}` : ''}`
-    : `Compile failed (exit status ${compile.status}${errors ? `, ${errors} error${errors > 1 ? 's' : ''}` : ''})`;
+    ? `compiled in ${compile.ms.toFixed(1)} ms${warnings ? `, ${warnings} warning${warnings > 1 ? 's' : ''}` : ''}`
+    : `compile failed (exit status ${compile.status}${errors ? `, ${errors} error${errors > 1 ? 's' : ''}` : ''})`;
   const after = then && page.results[then];
   if (after && !after.skipped) text += `; ${then === 'run' ? 'run' : 'load'}: ${endText(after, job).replace(/^./, (c) => c.toLowerCase())}`;
   return `${name}: ${text}.`;
