@@ -1038,7 +1038,10 @@ describe('offline and on a phone', () => {
     const page = await context.newPage();
     await page.goto(`file://${path.join(options.site, 'index.html')}`);
     await page.waitForSelector('body[data-ready="failed"]', { timeout: 15000 });
-    assert.match(await text(page, 'notice-text'), /must be served/);
+    assert.match(await text(page, 'notice-text'), /must be served over http/);
+    // The examples can still be read.
+    assert.equal(await page.evaluate(() => window.playground.files[0].name), examples[0]);
+    assert.match(await page.$eval('.editor-view', (e) => e.textContent), /\S/);
     await screenshot(page, 'file-address');
     await page.close();
     await context.close();

@@ -1032,12 +1032,17 @@ async function openStartingWork(params) {
   saveWork();
 }
 
+const FILE_ADDRESS = 'This page must be served over http: browsers do not run the tools from a file: address. ' +
+  'Serve its folder, for instance with "node playground/serve.mjs DIR 8080", and open http://127.0.0.1:8080/.';
+
 async function start() {
-  if (location.protocol === 'file:') {
-    throw new Error('the page must be served over http: browsers do not run the tools from a file: address. ' +
-      'Serve the folder, for instance with "node playground/serve.mjs DIR 8080", and open http://127.0.0.1:8080/.');
-  }
   editor = new Editor($('editor'), new Highlighter(PLAYGROUND_DATA.grammar));
+  if (location.protocol === 'file:') {
+    // The examples can still be read; nothing can be run.
+    loadExample(PLAYGROUND_DATA.examples[0].name);
+    showNotice(FILE_ADDRESS);
+    throw new Error('the page is not served');
+  }
   let bindingsTimer = 0;
   editor.onChange = () => {
     saveEditor();
@@ -1073,9 +1078,8 @@ async function start() {
 window.playground = page;
 document.addEventListener('DOMContentLoaded', () => {
   start().catch((error) => {
-    console.error(error);
-    $('status').textContent = `The tools did not start: ${error.message}`;
-    if (location.protocol === 'file:') showNotice(`This page must be served: ${error.message}`);
+    if (location.protocol !== 'file:') console.error(error);
+    $('status').textContent = `The tools did not start: ${error.message}.`;
     document.body.dataset.ready = 'failed';
   });
 });
