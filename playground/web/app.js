@@ -109,12 +109,6 @@ async function startRunner() {
 
 // ---- names
 
-function findFile(files, name) {
-  const lower = name.toLowerCase();
-  const key = Object.keys(files).find((file) => file.toLowerCase() === lower);
-  return key === undefined ? null : files[key];
-}
-
 // A file name the tools can use: a plain name in the working directory. The main file is
 // NAME.MRV, as the compiler is called with NAME and writes NAME.ZRC; an include file is
 // NAME or NAME.EXT (include adds .MRV when the name has no extension).
