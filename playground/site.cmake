@@ -10,7 +10,10 @@ set(MERVO_PLAYGROUND_GRAMMAR ${CMAKE_SOURCE_DIR}/editors/textmate/mervo.tmLangua
 # Link options of a tool module. "main" stays exported so that the page calls the tool as
 # a shell would, once per action, on the same instance; "umask" so that the page gives the
 # tool the file-creation mask a shell gives it (the module's own starts at 0777, which
-# would create files nobody may read).
+# would create files nobody may read). One loader serves all four modules: every tool
+# imports the same host functions (host/imports.cpp) and keeps its export names
+# (-lexports.js turns off their shortening), and runs in the page's worker. The compiler
+# also tells the worker its location counter, for the line map (host/line_map.cpp).
 function(MervoPlaygroundToolOptions tool)
   get_property(sourceDir GLOBAL PROPERTY MERVO_PLAYGROUND_SOURCE_DIR)
   target_sources(${tool} PRIVATE ${sourceDir}/host/imports.cpp)
