@@ -956,6 +956,8 @@ function wireControls() {
   $('share').disabled = false;
   setBusy(false);
   $('add-file').addEventListener('click', addFile);
+  // On a narrow screen the list of services starts closed, so that the output is near.
+  if (window.matchMedia('(max-width: 900px)').matches) document.querySelector('details.services').open = false;
   $('listing').addEventListener('click', (event) => {
     const row = event.target.closest('.listing-line');
     if (row) linkCodeLine(Number(row.dataset.offset));
