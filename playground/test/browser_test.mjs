@@ -785,6 +785,14 @@ describe('source and listing', { skip: !options.zrcdis }, () => {
     await page.click(`.listing-line[data-offset="${forTest}"]`);
     assert.deepEqual(await page.evaluate(() => editor.caret()), { line: forLine, column: 1 });
     assert.equal(await page.$eval('.editor-linked-line', (band) => Number(band.dataset.line)), forLine);
+    // From the keyboard: the first listing line (ENTER, before any statement) and the next.
+    await page.evaluate((line) => editor.reveal(line, 1), ifLine);
+    await page.focus('#listing');
+    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowDown');
+    const picked = await page.$eval('.listing-line.current', (row) => row.textContent);
+    await page.keyboard.press('Enter');
+    assert.match(picked, /^0005 /);
+    assert.deepEqual(await page.evaluate(() => editor.caret()), { line: forLine, column: 1 });
     await screenshot(page, 'linked-listing');
     await page.close();
   });

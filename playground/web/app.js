@@ -962,6 +962,22 @@ function wireControls() {
     const row = event.target.closest('.listing-line');
     if (row) linkCodeLine(Number(row.dataset.offset));
   });
+  // From the keyboard: the arrow keys pick a listing line, Enter shows its source line.
+  $('listing').addEventListener('keydown', (event) => {
+    const rows = [...$('listing').querySelectorAll('.listing-line')];
+    if (!rows.length) return;
+    const at = rows.findIndex((row) => row.classList.contains('current'));
+    const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+    if (step) {
+      event.preventDefault();
+      const next = rows[Math.max(0, Math.min(rows.length - 1, at + step))];
+      rows.forEach((row) => row.classList.toggle('current', row === next));
+      next.scrollIntoView({ block: 'nearest' });
+    } else if (event.key === 'Enter' && at >= 0) {
+      event.preventDefault();
+      linkCodeLine(Number(rows[at].dataset.offset));
+    }
+  });
   $('notice-close').addEventListener('click', hideNotice);
   const tabs = [...$('panel-tabs').querySelectorAll('[data-panel]')];
   tabs.forEach((tab, index) => {
