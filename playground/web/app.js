@@ -100,7 +100,10 @@ async function startRunner() {
   await Promise.all(PLAYGROUND_DATA.tools.map(async (name) => {
     const response = await fetch(new URL(`${name}.wasm`, base));
     if (!response.ok) throw new Error(`${name}.wasm: ${response.status} ${response.statusText}`);
-    modules[name] = await WebAssembly.compile(await response.arrayBuffer());
+    // Compiled as it arrives where the server names its type; otherwise once it is all here.
+    modules[name] = /application\/wasm/.test(response.headers.get('Content-Type') || '')
+      ? await WebAssembly.compileStreaming(response)
+      : await WebAssembly.compile(await response.arrayBuffer());
   }));
   runner = new ToolRunner(new URL('worker.js', base).href, modules);
   const started = await runner.start();
