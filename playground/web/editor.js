@@ -393,7 +393,7 @@ class Editor {
     }
     const box = (offset, kind) => {
       const before = text.lastIndexOf('\n', offset - 1) + 1;
-      const lineNo = text.slice(0, before).split('\n').length;
+      const lineNo = this.lineOf(offset) + 1;
       const line = text.slice(before, text.indexOf('\n', offset) < 0 ? text.length : text.indexOf('\n', offset));
       const col = offset - before;
       const div = document.createElement('div');
@@ -495,8 +495,7 @@ class Editor {
   select(from, to) {
     this.input.focus();
     this.input.setSelectionRange(from, to);
-    const line = this.input.value.slice(0, from).split('\n').length;
-    this.scrollToLine(line);
+    this.scrollToLine(this.lineOf(from) + 1);
     this.onCaret(this.caret());
   }
 
@@ -525,9 +524,9 @@ class Editor {
 
   // The caret as line and column from 1.
   caret() {
-    const before = this.input.value.slice(0, this.input.selectionStart);
-    const lines = before.split('\n');
-    return { line: lines.length, column: lines[lines.length - 1].length + 1 };
+    const at = this.input.selectionStart;
+    const line = this.lineOf(at);
+    return { line: line + 1, column: at - this.lineStarts[line] + 1 };
   }
 
   scrollToLine(line) {
