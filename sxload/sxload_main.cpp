@@ -134,11 +134,12 @@ void CheckNames() {
         RefuseName(names[j], "it is the same file as another the run uses");
 }
 
-// The temporary file is created (emptied) first; it goes again if the run fails.
+// The temporary file is created first, as the run's own: a leftover or a link under
+// its name goes, and one that another run is writing makes this run stop. It goes
+// again if the run fails.
 void CreateOutput() {
   CheckNames();
-  OutHandle = FileOpen(TempName, 1);
-  HoldTemporaryFile(TempName);
+  OutHandle = FileCreateTemporary(TempName);
   FileSelect(OutHandle, 'O');
 }
 
