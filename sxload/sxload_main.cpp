@@ -3,7 +3,6 @@
 // the output put in place of the previous one.
 #include "sxload/sxload_main.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,24 +151,56 @@ void OpenFiles() {
   CreateOutput();
 }
 
-// An answer that is not plainly a hexadecimal number is still read as the console
-// reads it; standard error says which base that gave.
-void WarnOfOddBase() {
-  std::string_view line = ConsoleLastLine();
-  bool digit = false, odd = false;
-  for (char c : line) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) digit = true;
-    else if (c != ' ' && c != '\t') odd = true;
-  }
-  if (digit && !odd) return;
-  std::fprintf(stderr, "%s: warning: base address \"%.*s\" read as %X\n", ProgramName(),
-               static_cast<int>(line.size()), line.data(), LoadBase);
+constexpr size_t BASE_DIGITS = 4;
+
+// A hexadecimal digit as DevReadHex reads it (bit 7 ignored, either case), or -1.
+int HexDigitValue(char ch) {
+  int c = ch & 0x7F;
+  if (c >= '0' && c <= '9') return c - '0';
+  c |= 0x20;
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
+// The answer as the digits DevReadHex would take from it (bit 7 ignored, either case):
+// after the blanks around it, one to four hexadecimal digits and nothing else, of a word
+// of the SX's program memory. An empty answer is 0.
+bool ReadsAsBase(std::string_view answer, uint16_t& base) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!answer.empty() && blank(answer.front())) answer.remove_prefix(1);
+  while (!answer.empty() && blank(answer.back())) answer.remove_suffix(1);
+  if (answer.size() > BASE_DIGITS) return false;
+  base = 0;
+  for (char c : answer) {
+    int digit = HexDigitValue(c);
+    if (digit < 0) return false;
+    base = static_cast<uint16_t>(base * 16 + digit);
+  }
+  return base <= SX_LAST_WORD;
+}
+
+// The answer quoted as it was given, control and non-ASCII bytes as \xNN.
+void RefuseBase(std::string_view answer, bool cut) {
+  std::fprintf(stderr, "%s: base address \"", ProgramName());
+  for (char ch : answer) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') std::fprintf(stderr, "\\x%02X", c);
+    else std::fputc(c, stderr);
+  }
+  std::fprintf(stderr, "%s\": not a hexadecimal number from 0 to %X\n", cut ? "..." : "",
+               SX_LAST_WORD);
+  SetExitStatus(1);
+  EndRun();
+}
+
+// The answer is the first line of console input; one that does not read as a base
+// address ends the run before anything is written (the temporary file goes with it).
 void AskLoadBase() {
   DevWriteText(DEV_CONSOLE, "What is the execution base address (PROGLO)? $");
-  SetLoadBase(DevReadHex(DEV_CONSOLE));
-  WarnOfOddBase();
+  bool cut = false;
+  std::string_view answer = ConsoleReadLine(cut);
+  uint16_t base = 0;
+  if (cut || !ReadsAsBase(answer, base)) RefuseBase(answer, cut);
+  SetLoadBase(base);
 }
 
 void ShowMaxLength() {

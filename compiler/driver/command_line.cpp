@@ -24,6 +24,7 @@ constexpr int TAIL_LIMIT = 78;
 struct CommandLine {
   char text[COMMAND_TAIL_SIZE + 4];
   int length;
+  bool cutInText;  // the 78-character cut fell between two characters that are not blanks
 };
 
 CommandLine Line;
@@ -35,7 +36,9 @@ void CopyTail() {
   std::memset(Line.text + COMMAND_TAIL_SIZE, CH_CR, sizeof Line.text - COMMAND_TAIL_SIZE);
   Line.length = 0;
   while (Line.length < COMMAND_TAIL_SIZE && Line.text[Line.length] != CH_CR) ++Line.length;
+  Line.cutInText = false;
   if (Line.length > TAIL_LIMIT) {
+    Line.cutInText = Line.text[TAIL_LIMIT] != ' ' && Line.text[TAIL_LIMIT - 1] != ' ';
     Line.length = TAIL_LIMIT;
     Line.text[TAIL_LIMIT] = CH_CR;
   }
@@ -77,17 +80,33 @@ bool NamesAFile() {
   return false;
 }
 
-// A name that the file layer would cut (a comma, a byte with bit 7, too long for its
-// extension) would open or create some other file: the run ends before it does. The
-// name's last character is the end-marked one of its extension.
-void RefuseCutName(const char* operation, int length) {
-  if (FileNameIsWhole(Line.text, static_cast<size_t>(length))) return;
+// The run ends before the name opens or creates some other file. The cause shows the
+// name as given, without the end mark of an extension the compiler wrote.
+void RefuseName(const char* operation, int length, bool extensionWritten) {
   int start = 0;
   while (start < length && Line.text[start] == ' ') ++start;
   std::string name(Line.text + start, static_cast<size_t>(length - start));
-  name.back() = static_cast<char>(name.back() & ~NAME_END_MARK);
+  if (extensionWritten) name.back() = static_cast<char>(name.back() & ~NAME_END_MARK);
   NoteIoCause(operation, name.c_str(), 0, "the name would lose its extension");
   RuntimeError(RTE_IO_ERROR);
+}
+
+// A name that the file layer would cut (a comma, a byte with bit 7, too long for its
+// extension) would open or create some other file. The name's last character is the
+// end-marked one of its extension.
+void RefuseCutName(const char* operation, int length) {
+  if (!FileNameIsWhole(Line.text, static_cast<size_t>(length))) RefuseName(operation, length, true);
+}
+
+// A name given with its extension is cut as well by a byte with bit 7 anywhere in it
+// (the file layer would end the name there, with another character in that byte's
+// place), and by the 78-character cut of the tail when it falls inside the name.
+void RefuseCutGivenName() {
+  bool marked = false;
+  for (int i = 0; i < Line.length; ++i) marked = marked || (Line.text[i] & NAME_END_MARK) != 0;
+  bool cut = Line.cutInText && Line.text[Line.length - 1] != ' ';  // not a blanked option
+  if (marked || cut || !FileNameIsWhole(Line.text, static_cast<size_t>(Line.length)))
+    RefuseName("open", Line.length, false);
 }
 
 }  // namespace
@@ -101,6 +120,8 @@ void ParseCommandLine() {
   if (at == Line.length && namesAFile) {
     WriteFileExtension(Line.text, at, ".MRV");
     RefuseCutName("open", at + 4);
+  } else if (namesAFile) {
+    RefuseCutGivenName();
   }
   OpenSource(Line.text);
   WriteFileExtension(Line.text, at, ".ZRC");

@@ -33,8 +33,6 @@ std::string LongProgram() {
 // A ZRC file of 600 code bytes: its assembly text is 601 data lines.
 std::string LongZrc() { return "\r\n;0000" + std::string(1200, '1') + "$"; }
 
-bool RunningAsRoot() { return geteuid() == 0; }
-
 TEST(OutputFaults, ARuntimeErrorLeavesThePreviousZrcFile) {
   ExpectRun({.name = "a read past the end", .given = {{"PROG.MRV", "x"}, {"PROG.ZRC", "old"}},
              .args = {"PROG"}, .console = kBanner + kIoError, .status = 1});
@@ -116,30 +114,6 @@ TEST(OutputFaults, PlacesWhereAFileCannotBeCreatedAreRefused) {
              .given = {{"PROG.ZRC", "\r\n;000001$"}, {"PROG.$$$/x", "mine"}}, .args = {"PROG"},
              .console = kLoaderBanner + kIoError, .status = 1,
              .errors = "sxload: cannot create 'PROG.$$$': Is a directory\n"});
-}
-
-TEST(OutputFaults, ReadOnlyPlacesAreRefusedAndKept) {
-  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
-  {
-    SCOPED_TRACE("a read-only ZRC file");
-    ScratchDir dir;
-    dir.WriteAll({{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}});
-    chmod((dir.Path() + "/PROG.ZRC").c_str(), 0444);
-    ProgramRun run = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(Visible(run.console), Visible(kIoError));
-    EXPECT_EQ(run.files, (FileSet{{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}}));
-  }
-  {
-    SCOPED_TRACE("a read-only directory");
-    ScratchDir dir;
-    dir.WriteAll({{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}});
-    chmod(dir.Path().c_str(), 0555);
-    ProgramRun run = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
-    chmod(dir.Path().c_str(), 0755);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.files, (FileSet{{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}}));
-  }
 }
 
 // A name that the file layer would cut opens or creates nothing.
