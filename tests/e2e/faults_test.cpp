@@ -128,6 +128,28 @@ TEST(OutputFaults, CutNamesAreRefusedBeforeAnythingIsCreated) {
                        "extension\n"});
 }
 
+// A name given with its extension is checked as one without: no other file is compiled
+// in its place, and no ZRC file is made.
+TEST(OutputFaults, CutNamesWithAnExtensionAreRefusedToo) {
+  const std::string stem(75, 'A');
+  struct Row {
+    std::string name, arg, otherFile;
+  };
+  const Row rows[] = {
+      {"a comma in the extension", "PROG.M,RV", "PROG.M"},
+      {"a byte with bit 7 as the last", "PROG.MR\xD6", "PROG.MRV"},
+      {"a byte with bit 7 inside", "PR\xCFG.MRV", "PRO"},
+      // " " and 79 characters: the tail's cut at 78 leaves the name without its "RV".
+      {"79 characters", stem + ".MRV", stem + ".M"},
+  };
+  for (const Row& r : rows) {
+    ExpectRun({.name = r.name, .given = {{r.otherFile, "begin end"}}, .args = {r.arg},
+               .console = kIoError, .status = 1,
+               .errors = "compiler: cannot open '" + r.arg.substr(0, 77) +
+                         "': the name would lose its extension\n"});
+  }
+}
+
 TEST(SpecialFiles, AreNoIncludeFilesAndNoZrcFiles) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir.Path() + "/FIFO.MRV").c_str(), 0644), 0);
