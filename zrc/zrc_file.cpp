@@ -2,8 +2,6 @@
 // in blocks of 64 KB, one system call each.
 #include "zrc/zrc_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
