@@ -19,7 +19,7 @@
 
 #include "compiler/driver/compiler_main.h"
 #include "runtime/devices.h"
-#include "runtime/errors.h"
+#include "runtime/run.h"
 #include "sxload/sxload_main.h"
 #include "zrc/zrc_reader.h"
 #include "zrcdis/zrcdis_main.h"

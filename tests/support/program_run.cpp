@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "runtime/devices.h"
+#include "runtime/run.h"
 #include "tests/support/child_process.h"
-#include "runtime/errors.h"
 
 namespace fs = std::filesystem;
 
