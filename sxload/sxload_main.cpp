@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "runtime/command_tail.h"
@@ -14,6 +15,7 @@
 #include "runtime/file_names.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
+#include "runtime/tool_command_line.h"
 #include "sxload/assembly_output.h"
 #include "sxload/loader.h"
 
@@ -175,15 +177,19 @@ bool ReadsAsBase(std::string_view answer, uint16_t& base) {
 }
 
 // The answer quoted as it was given, control and non-ASCII bytes as \xNN.
-void RefuseBase(std::string_view answer, bool cut) {
-  std::fprintf(stderr, "%s: base address \"", ProgramName());
+[[noreturn]] void RefuseBase(std::string_view answer, bool cut) {
+  std::string quoted = "base address \"";
   for (char ch : answer) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') std::fprintf(stderr, "\\x%02X", c);
-    else std::fputc(c, stderr);
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') quoted += escaped;
+    else quoted += ch;
   }
-  std::fprintf(stderr, "%s\": not a hexadecimal number from 0 to %X\n", cut ? "..." : "",
-               SX_LAST_WORD);
+  quoted += cut ? "...\"" : "\"";
+  char range[48];
+  std::snprintf(range, sizeof range, "not a hexadecimal number from 0 to %X", SX_LAST_WORD);
+  std::fputs(FailureLine(ProgramName(), "", quoted, range).c_str(), stderr);
   SetExitStatus(1);
   EndRun();
 }

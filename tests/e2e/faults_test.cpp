@@ -145,8 +145,8 @@ TEST(OutputFaults, CutNamesWithAnExtensionAreRefusedToo) {
   for (const Row& r : rows) {
     ExpectRun({.name = r.name, .given = {{r.otherFile, "begin end"}}, .args = {r.arg},
                .console = kIoError, .status = 1,
-               .errors = "compiler: cannot open '" + r.arg.substr(0, 77) +
-                         "': the name would lose its extension\n"});
+               .errors = "compiler: " + r.arg.substr(0, 77) +
+                         ": cannot open: the name would lose its extension\n"});
   }
 }
 

@@ -14,8 +14,7 @@ namespace {
 
 // ENTER 7; PUSHS 5; STOS 5; PUSHB 'A'; INTR 2; RET.
 const std::string kProgram = "\r\n;0000090746\r\n;00033C0524410C0206$";
-constexpr int kBadCommand = 1;
-constexpr int kNotLoaded = 3;
+constexpr int kFailed = 1;
 
 // A scratch directory with the program, a directory, a FIFO and a link to /dev/zero.
 struct SpecialPlaces {
@@ -42,7 +41,7 @@ TEST(BindingsFile, OnlyARegularFileIsRead) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file);
     ProgramRun run = RunExecutable(places.dir, ZRCRUN_PATH, {"--bindings", r.file, "PROG"}, "");
-    EXPECT_EQ(run.status, kBadCommand);
+    EXPECT_EQ(run.status, kFailed);
     EXPECT_EQ(run.console, "");
     EXPECT_EQ(run.errors, "zrcrun: " + r.file + ": cannot read the bindings file: " + r.cause + "\n");
   }
@@ -66,7 +65,7 @@ TEST(BindingsFile, ItsSizeAndItsLinesHaveLimits) {
     ScratchDir dir;
     dir.WriteAll({{"PROG.ZRC", kProgram}, {"P.BIND", r.bindings}});
     ProgramRun run = RunExecutable(dir, ZRCRUN_PATH, {"--bindings", "P.BIND", "PROG"}, "");
-    EXPECT_EQ(run.status, r.errors.empty() ? 0 : kBadCommand);
+    EXPECT_EQ(run.status, r.errors.empty() ? 0 : kFailed);
     EXPECT_EQ(run.console, r.errors.empty() ? "A" : "");
     EXPECT_EQ(run.errors, r.errors);
   }
@@ -84,8 +83,8 @@ TEST(ZrcInput, OnlyARegularFileIsLoaded) {
       SCOPED_TRACE(std::string(tool) + " " + file);
       ProgramRun run = RunExecutable(dir, tool == std::string("zrcrun") ? ZRCRUN_PATH : ZRCDIS_PATH,
                                      {file}, "");
-      EXPECT_EQ(run.status, kNotLoaded);
-      EXPECT_EQ(run.errors, std::string(tool) + ": " + file + ".ZRC: not a regular file\n");
+      EXPECT_EQ(run.status, kFailed);
+      EXPECT_EQ(run.errors, std::string(tool) + ": " + file + ".ZRC: cannot open: not a regular file\n");
     }
   }
 }

@@ -97,7 +97,7 @@ TEST(SpecialOutputs, AFifoIsWrittenWhenSomebodyReadsIt) {
     ProgramRun run = RunExecutableUnprivileged(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Visible(run.console), Visible(kIoError));
-    EXPECT_EQ(run.errors, "compiler: cannot create 'PROG.ZRC': nobody reads the FIFO\n");
+    EXPECT_EQ(run.errors, "compiler: PROG.ZRC: cannot create: nobody reads the FIFO\n");
   }
   {
     SCOPED_TRACE("a reader");
@@ -152,7 +152,7 @@ TEST(ReplacedOutputs, ReadOnlyPlacesAreRefusedAndKept) {
     ProgramRun run = RunExecutableUnprivileged(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(Visible(run.console), Visible(kIoError));
-    EXPECT_EQ(run.errors, "compiler: cannot create 'PROG.ZRC': Permission denied\n");
+    EXPECT_EQ(run.errors, "compiler: PROG.ZRC: cannot create: Permission denied\n");
     EXPECT_EQ(run.files, files);
   }
   {
@@ -211,7 +211,7 @@ TEST(LoaderTemporaryFile, ASecondRunOnTheSameOutputFindsItInUse) {
   ProgramRun second = RunExecutable(dir, ToolPath(Tool::Sxload), {"PROG"}, "400\n");
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(Visible(second.console), Visible(kLoaderBanner + kIoError));
-  EXPECT_EQ(second.errors, "sxload: cannot create 'PROG.$$$': in use\n");
+  EXPECT_EQ(second.errors, "sxload: PROG.$$$: cannot create: in use\n");
   EXPECT_EQ(second.files, (FileSet{{"PROG.ZRC", kOneByteZrc}, {"PROG.ASM", "old"}, {"PROG.$$$", ""}}));
   ASSERT_EQ(write(input[1], "400\n", 4), 4);
   close(input[1]);
