@@ -247,7 +247,8 @@ FuzzRun RunZrcrunInput(const uint8_t* data, size_t size) {
   static ZrcImage image;
   uint8_t flags = size > LAYOUT_BYTES - 1 ? data[LAYOUT_BYTES - 1] : 0;
   bool text = (flags & ZRC_TEXT) != 0;
-  MachineLayout layout{BigEndianWord(data, size, 0), BigEndianWord(data, size, 2), BigEndianWord(data, size, 4)};
+  MachineLayout layout{BigEndianWord(data, size, 0), BigEndianWord(data, size, 2),
+                       std::min<uint32_t>(BigEndianWord(data, size, 4), RUNNER_DATA_LIMIT)};
   FuzzRun run;
   if (!LoadRunnerImage(data, size, text, layout.base, image)) {
     run.status = 0;
@@ -255,7 +256,7 @@ FuzzRun RunZrcrunInput(const uint8_t* data, size_t size) {
     return run;
   }
   if (LayoutProblem(layout, image.length) != nullptr) {
-    layout = {0, image.length, ZRC_IMAGE_SIZE - image.length};
+    layout = {0, image.length, std::min(ZRC_IMAGE_SIZE - image.length, RUNNER_DATA_LIMIT)};
     if (text) LoadRunnerImage(data, size, text, layout.base, image);
   }
   BindRunnerServices(flags);

@@ -30,8 +30,9 @@ FuzzRun RunSxloadInput(const uint8_t* data, size_t size);
 
 // Runner input: zrcrun's machine on an image and a layout, at most RUNNER_STEP_BOUND
 // instructions. Bytes 0-1, 2-3 and 4-5 are the base, the data address and the data size
-// (high byte first); a layout that cannot hold the image gives way to base 0 with the
-// data region right after the image. Byte 6:
+// (high byte first; the size at most RUNNER_DATA_LIMIT, so that a string service, which
+// may read up to 64 KB in one step, stays within a few kilobytes); a layout that cannot
+// hold the image gives way to base 0 with the data region right after the image. Byte 6:
 //   bit 0:    unbound routines do nothing (else they are errors 11 and 12)
 //   bit 1:    the rest is ZRC text, loaded by the reader at the base; else it is the image
 //   bits 4-7: turn the table of services that the built-in routines 0 to 127 are bound to
@@ -40,7 +41,8 @@ FuzzRun RunSxloadInput(const uint8_t* data, size_t size);
 // stack, its floor and the call depth within their limits, the frame base and top inside
 // the data region, no more steps than the bound. The status is 0 when they hold (the
 // console then says how the run ended), else -1 with the one that failed.
-constexpr uint64_t RUNNER_STEP_BOUND = 10000;
+constexpr uint64_t RUNNER_STEP_BOUND = 5000;
+constexpr uint32_t RUNNER_DATA_LIMIT = 0x1000;
 FuzzRun RunZrcrunInput(const uint8_t* data, size_t size);
 
 // Disassembler input: the first byte's bit 0 asks for the records too (--records), the
