@@ -51,6 +51,7 @@ std::string LinkTarget(const std::string& path) {
 // and both the link and the device stay. Run as an ordinary user, so that a fault can
 // never replace the host's own /dev/null.
 TEST(SpecialOutputs, ALinkToTheNullDeviceIsWrittenThrough) {
+  SKIP_UNLESS_UNPRIVILEGED_REACH(ToolPath(Tool::Compiler));
   ScratchDir dir;
   dir.Write("PROG.MRV", kSource);
   ASSERT_EQ(symlink("/dev/null", (dir.Path() + "/PROG.ZRC").c_str()), 0);
@@ -88,6 +89,7 @@ TEST(SpecialOutputs, ADeviceNodeStaysANode) {
 // A FIFO as the ZRC file: a reader gets the ZRC text; with nobody reading, the open does
 // not wait and the run ends with the I/O error. The FIFO stays either way.
 TEST(SpecialOutputs, AFifoIsWrittenWhenSomebodyReadsIt) {
+  SKIP_UNLESS_UNPRIVILEGED_REACH(ToolPath(Tool::Compiler));
   ScratchDir dir;
   dir.Write("PROG.MRV", kSource);
   const std::string fifo = dir.Path() + "/PROG.ZRC";
@@ -118,6 +120,7 @@ TEST(SpecialOutputs, AFifoIsWrittenWhenSomebodyReadsIt) {
 // The new ZRC file has the old one's permission bits, less set-user-ID and set-group-ID,
 // and the old one's owner: as root over a user's file, and as that user.
 TEST(ReplacedOutputs, KeepTheModeWithoutSetIdBitsAndTheOwner) {
+  SKIP_UNLESS_UNPRIVILEGED_REACH(ToolPath(Tool::Compiler));
   ScratchDir dir;
   dir.WriteAll({{"PROG.MRV", kSource}, {"PROG.ZRC", "old"}});
   LendToUnprivileged(dir.Path());
@@ -143,6 +146,7 @@ TEST(ReplacedOutputs, KeepTheModeWithoutSetIdBitsAndTheOwner) {
 // A read-only ZRC file, or a read-only directory, refuses the ZRC file as a create would,
 // and both stay as they were. Run as an ordinary user: permissions do not bind root.
 TEST(ReplacedOutputs, ReadOnlyPlacesAreRefusedAndKept) {
+  SKIP_UNLESS_UNPRIVILEGED_REACH(ToolPath(Tool::Compiler));
   const FileSet files = {{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}};
   {
     SCOPED_TRACE("a read-only ZRC file");
@@ -172,6 +176,7 @@ TEST(ReplacedOutputs, ReadOnlyPlacesAreRefusedAndKept) {
 // What stands under PROG.$$$ before the loader runs: a link is removed, not followed (the
 // file it names stays); a file that no run holds is a leftover and goes.
 TEST(LoaderTemporaryFile, ALinkOrALeftoverIsRemovedNeverFollowed) {
+  SKIP_UNLESS_UNPRIVILEGED_REACH(ToolPath(Tool::Sxload));
   struct Row {
     const char* name;
     bool link;

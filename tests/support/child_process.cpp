@@ -54,6 +54,21 @@ void Lend(const std::string& path) {
   if (lchown(path.c_str(), UNPRIVILEGED_ID, UNPRIVILEGED_ID) != 0) throw std::runtime_error("lchown failed");
 }
 
+std::string UnprivilegedReach(const std::string& program) {
+  if (geteuid() != 0) return "";
+  pid_t pid = fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    DropPrivileges();
+    _exit(access(program.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) return "";
+  return "the unprivileged user " + std::to_string(UNPRIVILEGED_ID) + " cannot run " + program +
+         " (a directory on its path is closed to it): build the tree where every user may read";
+}
+
 void LendToUnprivileged(const std::string& dir) {
   if (geteuid() != 0) return;
   Lend(dir);

@@ -32,6 +32,13 @@ struct ChildSpec {
 // that permissions bind it as they bind an ordinary user.
 constexpr unsigned UNPRIVILEGED_ID = 65534;
 
+// Why the unprivileged user cannot run the program (a directory on its path is closed to
+// it), or "" when it can or the tests do not run as root.
+std::string UnprivilegedReach(const std::string& program);
+// Skips the test, saying why, when the unprivileged user cannot run the program.
+#define SKIP_UNLESS_UNPRIVILEGED_REACH(program)                              \
+  if (std::string why = UnprivilegedReach(program); !why.empty()) GTEST_SKIP() << why
+
 // When the tests run as root, gives the directory and everything in it to
 // UNPRIVILEGED_ID, so that an unprivileged child may work in it. Otherwise nothing.
 void LendToUnprivileged(const std::string& dir);
