@@ -698,12 +698,6 @@ int16_t CreateFailed() {
 
 }  // namespace
 
-void HoldTemporaryFile(const char* name) {
-  std::string path = MapToHost(FormName(name));
-  struct stat info;
-  if (lstat(path.c_str(), &info) == 0) HoldHostFile(path, info);
-}
-
 int16_t FileCreateStandIn(const char* name) {
   std::string formed = FormName(name);
   std::string target = StandInTarget(MapToHost(formed));

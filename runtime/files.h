@@ -41,12 +41,12 @@ bool FileNameIsWhole(const char* name, size_t length);
 // either name, or, where it does not exist yet, the same name ignoring case.
 bool FileNamesCoincide(const char* a, const char* b);
 
-// The temporary output of a run. While one is held, it is deleted when the run ends
-// (a runtime error, a refused input) and when a signal whose default action ends the
-// process stops it (the process then ends by that signal; a signal that was ignored
-// stays ignored), so that no half-written output is left behind. Releasing it keeps
-// it: it has been put in place, or it holds output that must stay.
-void HoldTemporaryFile(const char* name);
+// The temporary output of a run (a stand-in, or the loader's temporary file, below).
+// While one is held, it is deleted when the run ends (a runtime error, a refused input)
+// and when a signal whose default action ends the process stops it (the process then
+// ends by that signal; a signal that was ignored stays ignored), so that no
+// half-written output is left behind. Releasing it keeps it: it has been put in place,
+// or it holds output that must stay.
 void ReleaseTemporaryFile();
 // Creates a stand-in for the file the name designates (mode 1 of FileOpen): a new
 // temporary file beside it, held as above, that takes the file's place only when
