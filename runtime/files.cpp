@@ -142,7 +142,7 @@ dev_t HeldDevice = 0;
 ino_t HeldInode = 0;
 int HeldLock = -1;  // a descriptor that keeps the lock of a temporary file of its own
 struct sigaction PreviousActions[STOP_SIGNAL_COUNT];
-bool Caught[STOP_SIGNAL_COUNT];  // false: ignored when the hold began, and left so
+bool Caught[STOP_SIGNAL_COUNT];  // false: ignored or handled when the hold began, and left so
 
 // ---- names
 
@@ -508,8 +508,14 @@ sigset_t BlockStopSignals() {
 
 void RestoreSignalMask(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
 
-// A signal that is ignored stays ignored: a shell without job control starts a
-// background job with SIGINT ignored, and the job must not end on the user's interrupt.
+// Only a signal at its default action is caught. One that is ignored stays ignored: a
+// shell without job control starts a background job with SIGINT ignored, and the job
+// must not end on the user's interrupt. One that has a handler belongs to a process that
+// runs the program's body inside it (a fuzzer's timer on SIGALRM): it stays its own.
+bool AtDefaultAction(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+}
+
 void HoldHostFile(const std::string& path, const struct stat& info) {
   ReleaseTemporaryFile();
   std::snprintf(HeldPath, sizeof HeldPath, "%s", path.c_str());
@@ -521,7 +527,7 @@ void HoldHostFile(const std::string& path, const struct stat& info) {
   for (int sig : STOP_SIGNALS) sigaddset(&action.sa_mask, sig);
   for (int i = 0; i < STOP_SIGNAL_COUNT; ++i) {
     sigaction(STOP_SIGNALS[i], nullptr, &PreviousActions[i]);
-    Caught[i] = PreviousActions[i].sa_handler != SIG_IGN;
+    Caught[i] = AtDefaultAction(PreviousActions[i]);
     if (Caught[i]) sigaction(STOP_SIGNALS[i], &action, nullptr);
   }
 }

@@ -44,9 +44,9 @@ bool FileNamesCoincide(const char* a, const char* b);
 // The temporary output of a run (a stand-in, or the loader's temporary file, below).
 // While one is held, it is deleted when the run ends (a runtime error, a refused input)
 // and when a signal whose default action ends the process stops it (the process then
-// ends by that signal; a signal that was ignored stays ignored), so that no
-// half-written output is left behind. Releasing it keeps it: it has been put in place,
-// or it holds output that must stay.
+// ends by that signal; a signal that is ignored, or that the process handles itself, is
+// left as it is), so that no half-written output is left behind. Releasing it keeps it:
+// it has been put in place, or it holds output that must stay.
 void ReleaseTemporaryFile();
 // Creates a stand-in for the file the name designates (mode 1 of FileOpen): a new
 // temporary file beside it, held as above, that takes the file's place only when

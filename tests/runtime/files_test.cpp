@@ -2,6 +2,8 @@
 // markers, the 1024-byte output buffer, and write failures.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/program_run.h"
@@ -228,6 +230,31 @@ TEST(RegularFiles, AreReadWholeUpToTheirLimit) {
     EXPECT_EQ(text, r.read ? "0123456789" : "");
     EXPECT_EQ(cause, r.cause);
   }
+}
+
+volatile sig_atomic_t HandledSignals = 0;
+void CountSignal(int) { HandledSignals = HandledSignals + 1; }
+
+// A process that runs a program inside it and handles a signal itself (a fuzzer's timer
+// on SIGALRM) keeps its handler while a stand-in is held: the signal neither ends the
+// process nor deletes the stand-in.
+TEST(HeldFiles, ASignalThatTheProcessHandlesStaysItsOwn) {
+  ScratchDir dir;
+  struct sigaction counting = {}, previous = {};
+  counting.sa_handler = CountSignal;
+  sigemptyset(&counting.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &counting, &previous), 0);
+  HandledSignals = 0;
+  bool heldAfterTheSignal = false;
+  RunPiece(dir, [&] {
+    FileCreateStandIn("OUT.ZRC");
+    raise(SIGUSR1);
+    heldAfterTheSignal = dir.ReadAll().size() == 1;
+  });
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_EQ(HandledSignals, 1);
+  EXPECT_TRUE(heldAfterTheSignal);
+  EXPECT_TRUE(dir.ReadAll().empty());  // the run's end deleted it
 }
 
 }  // namespace
