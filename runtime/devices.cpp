@@ -48,6 +48,8 @@ struct ConsoleState {
   bool skipLineFeed = false;  // the last line ended with a CR; an LF right after is its end too
   bool lineCut = false;       // the last line had more than LINE_LIMIT characters
   bool outputFailed = false;  // a write to standard output failed in this run
+  std::string given;          // the next line, given as if it were typed
+  bool lineGiven = false;
 };
 ConsoleState Console;
 
@@ -114,6 +116,14 @@ int NextInputByte() {
 // input has ended before any character.
 bool ReadLine() {
   int length = 0;
+  if (Console.lineGiven) {
+    Console.lineGiven = false;
+    Console.lineCut = Console.given.size() > LINE_LIMIT;
+    for (char g : Console.given)
+      if (length < LINE_LIMIT) Console.line[length++] = static_cast<uint8_t>(g);
+    Console.line[length] = CH_CR;
+    return true;
+  }
   int c = NextInputByte();
   if (c == CH_LF && Console.skipLineFeed) c = NextInputByte();
   Console.skipLineFeed = false;
@@ -131,9 +141,10 @@ bool ReadLine() {
   return true;
 }
 
-// Off a terminal nobody else echoes the line, so the program shows it as typed.
-void EchoLine() {
-  if (Binding.inputIsTerminal) return;
+// Off a terminal nobody else echoes the line, so the program shows it as typed; nobody
+// typed a line given to the program, so it is shown wherever input comes from.
+void EchoLine(bool given) {
+  if (Binding.inputIsTerminal && !given) return;
   for (int i = 0; Console.line[i] != CH_CR; ++i) ConsolePut(Console.line[i]);
   ConsolePut(CH_CR);
   ConsolePut(CH_LF);
@@ -142,6 +153,7 @@ void EchoLine() {
 uint8_t ConsoleRead() {
   if (Console.lineIndex == LINE_EMPTY) {
     ConsoleFlush();
+    bool given = Console.lineGiven;
     if (!ReadLine()) {
       if (!Binding.inputIsTerminal) {
         ConsolePut(CH_CR);
@@ -150,7 +162,7 @@ uint8_t ConsoleRead() {
       ConsoleFlush();
       return CH_EOF;
     }
-    EchoLine();
+    EchoLine(given);
     Console.lineIndex = 0;
   }
   uint8_t c = Console.line[Console.lineIndex++];
@@ -343,6 +355,11 @@ std::string_view ConsoleReadLine(bool& cut) {
   return ConsoleLastLine();
 }
 
+void ConsoleGiveLine(std::string_view line) {
+  Console.given.assign(line);
+  Console.lineGiven = true;
+}
+
 std::string_view ConsoleLastLine() {
   size_t length = 0;
   while (length < LINE_LIMIT && Console.line[length] != CH_CR) ++length;
@@ -360,6 +377,8 @@ void ResetDevices() {
   Console.skipLineFeed = false;
   Console.lineCut = false;
   Console.outputFailed = false;
+  Console.given.clear();
+  Console.lineGiven = false;
   RingEmpty();
   ResetFileDevice();
 }
