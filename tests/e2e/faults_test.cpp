@@ -132,21 +132,22 @@ TEST(OutputFaults, CutNamesAreRefusedBeforeAnythingIsCreated) {
 // in its place, and no ZRC file is made.
 TEST(OutputFaults, CutNamesWithAnExtensionAreRefusedToo) {
   const std::string stem(75, 'A');
+  const std::string lost = ": cannot open: the name would lose its extension\n";
   struct Row {
-    std::string name, arg, otherFile;
+    std::string name, arg, otherFile, errors;
   };
   const Row rows[] = {
-      {"a comma in the extension", "PROG.M,RV", "PROG.M"},
-      {"a byte with bit 7 as the last", "PROG.MR\xD6", "PROG.MRV"},
-      {"a byte with bit 7 inside", "PR\xCFG.MRV", "PRO"},
-      // " " and 79 characters: the tail's cut at 78 leaves the name without its "RV".
-      {"79 characters", stem + ".MRV", stem + ".M"},
+      {"a comma in the extension", "PROG.M,RV", "PROG.M", "PROG.M,RV" + lost},
+      {"a byte with bit 7 as the last", "PROG.MR\xD6", "PROG.MRV", "PROG.MR\xD6" + lost},
+      {"a byte with bit 7 inside", "PR\xCFG.MRV", "PRO", "PR\xCFG.MRV" + lost},
+      // " " and 79 characters: the tail's cut at 78 would leave the name without its "RV".
+      {"79 characters", stem + ".MRV", stem + ".M",
+       stem + ".MRV: cannot open: the name is too long: 79 characters with its extension, 77 "
+              "at most (-C DIR changes to DIR first)\n"},
   };
   for (const Row& r : rows) {
     ExpectRun({.name = r.name, .given = {{r.otherFile, "begin end"}}, .args = {r.arg},
-               .console = kIoError, .status = 1,
-               .errors = "compiler: " + r.arg.substr(0, 77) +
-                         ": cannot open: the name would lose its extension\n"});
+               .console = kIoError, .status = 1, .errors = "compiler: " + r.errors});
   }
 }
 
