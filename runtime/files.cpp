@@ -645,7 +645,9 @@ int CreateLocked(const std::string& path) {
   if (linked == 0) return fd;
   close(fd);
   errno = err;
-  if (err != EPERM && err != ENOTSUP && err != ENOSYS) return -1;
+  // A host without hard links (the browser's in-memory files answer EMLINK) takes the
+  // exclusive create.
+  if (err != EPERM && err != ENOTSUP && err != ENOSYS && err != EMLINK) return -1;
   fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) flock(fd, LOCK_EX);
   return fd;

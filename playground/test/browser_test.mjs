@@ -884,7 +884,7 @@ describe('the loader\'s standard error', () => {
     assert.equal(await page.evaluate(() => window.playground.results.load.stdout), loaded.stdout);
     assert.equal(await page.evaluate(() => window.playground.results.load.stderr), loaded.stderr);
     assert.equal((await consoleParts(page, 'load-transcript')).err, errorLines(loaded.stderr));
-    assert.match(await text(page, 'load-transcript'), /read as 12/);
+    assert.match(await text(page, 'load-transcript'), /base address "12G": not a hexadecimal number from 0 to 7FF/);
     assert.match(await text(page, 'status'), /load: /);
     await screenshot(page, 'load-stderr');
     await page.close();
