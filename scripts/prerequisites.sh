@@ -3,16 +3,25 @@
 # program and library and, when some are missing, installs their packages (as root, or
 # through sudo when it works without a password) or else stops with the line to run.
 
-# GoogleTest counts as present when a CMake project can find its package, wherever the
-# distribution keeps it.
-mervo_have_gtest() {
-  local probe found
+# GoogleTest and nlohmann-json count as present when a CMake project finds their packages,
+# wherever the distribution keeps them: prints the Debian packages of those it does not.
+mervo_missing_libraries() {
+  local probe
   probe=$(mktemp -d)
-  printf 'cmake_minimum_required(VERSION 3.20)\nproject(probe CXX)\nfind_package(GTest REQUIRED)\n' \
-    >"$probe/CMakeLists.txt"
-  cmake -S "$probe" -B "$probe/build" >/dev/null 2>&1 && found=0 || found=1
+  cat >"$probe/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(probe CXX)
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  message(STATUS "missing libgtest-dev")
+endif()
+find_package(nlohmann_json 3.10 QUIET)
+if(NOT nlohmann_json_FOUND)
+  message(STATUS "missing nlohmann-json3-dev")
+endif()
+CMAKE
+  { cmake -S "$probe" -B "$probe/build" 2>/dev/null || true; } | sed -n 's/^-- missing //p'
   rm -rf "$probe"
-  return $found
 }
 
 mervo_prerequisites() {
@@ -21,9 +30,13 @@ mervo_prerequisites() {
   command -v g++ >/dev/null || need+=(g++)
   command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
   if [ "$what" = test ]; then
-    if ! command -v cmake >/dev/null || ! mervo_have_gtest; then need+=(libgtest-dev); fi
+    # Without CMake and a compiler to look for them, the libraries are taken as missing.
+    if [ ${#need[@]} -eq 0 ]; then
+      need+=($(mervo_missing_libraries))
+    else
+      need+=(libgtest-dev nlohmann-json3-dev)
+    fi
     command -v groff >/dev/null || need+=(groff-base)
-    [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
     # The editor tests run Vim and Neovim on the syntax file, the language server's
     # tests drive Neovim as a real client.
     command -v vim >/dev/null || need+=(vim)

@@ -2,7 +2,7 @@
 # ./demo.sh and ./test.sh on a machine that lacks some of their Debian packages, in a
 # scratch copy of the scripts with a search path from which those programs are taken
 # away: as a user who is not root and has no password-less sudo, the script stops before
-# building with the apt-get line; as root, and through sudo, it runs that line (apt-get
+# building with the apt-get line (on a bare system the README's); as root, and through sudo, it runs that line (apt-get
 # and sudo are stand-ins that log their arguments). Then test.sh on a small project of
 # one passing and two skipped tests lists the skipped ones with their reasons.
 #   tests/scripts/prerequisites_test.sh SOURCE-DIR
@@ -65,6 +65,14 @@ run test.sh "$path"
 expect_stopped_before_building "test.sh without groff, vim and nvim"
 grep -qxF '    apt-get update && apt-get install -y groff-base vim neovim' <<<"$err" ||
   fail "test.sh without groff, vim and nvim: no apt-get line in: $err"
+
+# On a bare system the line is the README's, word for word.
+readme_line=$(awk '/^## /{inside = ($0 == "## Two commands")} inside && /^    apt-get /' "$source_dir/README.md")
+path=$(make_path 1000 cmake g++ make ninja groff vim nvim)
+run test.sh "$path"
+expect_stopped_before_building "test.sh on a bare system"
+[ -n "$readme_line" ] || fail "README.md's \"Two commands\" section gives no apt-get line"
+grep -qxF "$readme_line" <<<"$err" || fail "test.sh on a bare system: not the README's line in: $err"
 
 # As root: apt-get runs with the packages (its install fails here, so the script stops).
 path=$(make_path 0 g++)
