@@ -87,7 +87,7 @@ TEST_P(ToolInfoTest, VersionNamesTheToolAndTheToolChain) {
 // are those of the LICENSE file at the top of the tree.
 TEST(ToolVersion, NamesTheLicenceOfTheTree) {
   std::string licence = ReadFileBytes(SOURCE_ROOT "/LICENSE");
-  EXPECT_EQ(licence.rfind("MIT License\n\nCopyright (c) 2027 the MERVO tool chain authors\n", 0), 0u);
+  EXPECT_NE(licence.find("\n" + kLicenceLines.substr(0, kLicenceLines.find('\n') + 1)), std::string::npos);
   for (auto [program, path] : {std::pair{"zrcdis", ZRCDIS_PATH}, std::pair{"zrcrun", ZRCRUN_PATH}}) {
     ScratchDir dir;
     ProgramRun version = RunExecutable(dir, path, {"--version"}, "");

@@ -1,6 +1,6 @@
 // The guides as a reader meets them: README.md, every guide of docs/ and the fuzzing
 // guide. Within one guide no two sections share a heading, and every link to a file of
-// the tree leads to a file that is there.
+// the tree leads to a file that is there. The licence is named where it is looked for.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -66,6 +66,18 @@ TEST_P(GuideTest, EveryLinkIntoTheTreeLeadsToAFile) {
       target = target.substr(0, target.find('#'));
       EXPECT_TRUE(fs::exists(folder / target)) << "no file for the link " << target;
     }
+  }
+}
+
+// The licence: the LICENSE file at the top, named in the README and in every package
+// description of the tree.
+TEST(Licence, IsNamedWhereUsersAndPackageToolsLook) {
+  std::string licence = ReadFileBytes(SOURCE_DIR "/LICENSE");
+  EXPECT_EQ(licence.rfind("MIT License\n\nCopyright (c) 2027 the MERVO tool chain authors\n", 0), 0u);
+  EXPECT_NE(ReadFileBytes(SOURCE_DIR "/README.md").find("[LICENSE](LICENSE)"), std::string::npos);
+  for (const char* package : {"editors/textmate/package.json", "playground/test/package.json"}) {
+    std::string text = ReadFileBytes(std::string(SOURCE_DIR "/") + package);
+    EXPECT_NE(text.find("\n  \"license\": \"MIT\",\n"), std::string::npos) << package;
   }
 }
 
