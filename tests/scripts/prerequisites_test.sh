@@ -66,6 +66,11 @@ expect_stopped_before_building "test.sh without groff, vim and nvim"
 grep -qxF '    apt-get update && apt-get install -y groff-base vim neovim' <<<"$err" ||
   fail "test.sh without groff, vim and nvim: no apt-get line in: $err"
 
+# The README's two commands, as scripts/fresh-machine.sh reads them out of it.
+commands=$(awk '/^## / { inside = ($0 == "## Two commands"); next } inside && /^    \.\// { sub(/^    /, ""); print }' \
+  "$source_dir/README.md")
+[ "$commands" = $'./demo.sh\n./test.sh' ] || fail "README.md's two commands: $commands"
+
 # On a bare system the line is the README's, word for word.
 readme_line=$(awk '/^## /{inside = ($0 == "## Two commands")} inside && /^    apt-get /' "$source_dir/README.md")
 path=$(make_path 1000 cmake g++ make ninja groff vim nvim)
