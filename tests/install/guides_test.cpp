@@ -75,7 +75,8 @@ TEST(Licence, IsNamedWhereUsersAndPackageToolsLook) {
   std::string licence = ReadFileBytes(SOURCE_DIR "/LICENSE");
   EXPECT_EQ(licence.rfind("MIT License\n\nCopyright (c) 2027 the MERVO tool chain authors\n", 0), 0u);
   EXPECT_NE(ReadFileBytes(SOURCE_DIR "/README.md").find("[LICENSE](LICENSE)"), std::string::npos);
-  for (const char* package : {"editors/textmate/package.json", "playground/test/package.json"}) {
+  for (const char* package : {"editors/textmate/package.json", "playground/test/package.json",
+                              "tests/lsp/node_client/package.json"}) {
     std::string text = ReadFileBytes(std::string(SOURCE_DIR "/") + package);
     EXPECT_NE(text.find("\n  \"license\": \"MIT\",\n"), std::string::npos) << package;
   }
