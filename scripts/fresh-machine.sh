@@ -67,15 +67,17 @@ for fs in proc sys dev dev/pts; do
   mounted+=("$root/$fs")
 done
 
-# The clone: the commit checked out here, as a user's `git clone` would give it.
+# The clone: the commit checked out here, as a user's `git clone` would give it, in /srv
+# (not in root's closed home, so that the tests that run the tools as an unprivileged user
+# can reach them).
 commit=$(git -C "$top" rev-parse HEAD)
-step "git clone" git clone --quiet --no-local "$top" "$root/root/mervo"
-git -C "$root/root/mervo" checkout --quiet --detach "$commit"
+step "git clone" git clone --quiet --no-local "$top" "$root/srv/mervo"
+git -C "$root/srv/mervo" checkout --quiet --detach "$commit"
 
 for command in "${commands[@]}"; do
   step "$command" chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash -c "cd /root/mervo && $command"
+    /bin/bash -c "cd /srv/mervo && $command"
 done
 
 echo "Timings on $(nproc) cores:"
