@@ -3,9 +3,13 @@
 # nor the JSON library is needed), then takes a shipped example end to end: compiled,
 # loaded for the SX, listed and run on the host.
 #   ./demo.sh [example-name] [base-address]
-# The tools are built in build-demo/; the ZRC and assembly files go to build-demo/demo/.
+# First CMake, a C++ compiler and make are checked, and installed when missing
+# (scripts/prerequisites.sh). The tools are built in build-demo/; the ZRC and assembly
+# files go to build-demo/demo/.
 set -euo pipefail
 cd "$(dirname "$0")"
+source scripts/prerequisites.sh
+mervo_prerequisites demo
 name=${1:-primes}
 base=${2:-400}
 cmake -S . -B build-demo -DMERVO_TESTS=OFF -DMERVO_LSP=OFF >/dev/null

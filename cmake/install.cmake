@@ -24,9 +24,54 @@ file(GLOB mervoGuides CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${mervoGuides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
-# Vim finds its files in share/vim/vimfiles; the TextMate grammar is a folder that
-# VS Code and other editors load as it stands.
+# The Vim files twice over, for each editor where it looks by itself: Vim in
+# $VIM/vimfiles, which is share/vim/vimfiles for the system prefix /usr only; Neovim in
+# the nvim/site folder of each of its data directories: $XDG_DATA_HOME (by default
+# ~/.local/share) and $XDG_DATA_DIRS (by default /usr/local/share and /usr/share). For a
+# prefix that an editor does not search, the install prints the one line to add to its
+# start-up file. The TextMate grammar is a folder that VS Code and other editors load as
+# it stands.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vim/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/vim/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/nvim/site)
+install(CODE "set(mervoDataDir \"${CMAKE_INSTALL_DATADIR}\")")
+install(CODE [[
+  if(IS_ABSOLUTE "${mervoDataDir}")
+    set(mervoData "${mervoDataDir}")
+  else()
+    set(mervoData "${CMAKE_INSTALL_PREFIX}/${mervoDataDir}")
+  endif()
+  file(REAL_PATH "${mervoData}" mervoData)
+  if(NOT mervoData STREQUAL "/usr/share")
+    message(STATUS "Vim does not look in ${mervoData}/vim/vimfiles: add this line to "
+                   "~/.vimrc (before its 'filetype on' or 'syntax on'):\n"
+                   "   set runtimepath+=${mervoData}/vim/vimfiles")
+  endif()
+  set(mervoNvimData "$ENV{XDG_DATA_HOME}")
+  if(mervoNvimData STREQUAL "")
+    set(mervoNvimData "$ENV{HOME}/.local/share")
+  endif()
+  set(mervoNvimDirs "$ENV{XDG_DATA_DIRS}")
+  if(mervoNvimDirs STREQUAL "")
+    set(mervoNvimDirs "/usr/local/share:/usr/share")
+  endif()
+  string(REPLACE ":" ";" mervoNvimDirs "${mervoNvimData}:${mervoNvimDirs}")
+  set(mervoNvimFinds OFF)
+  foreach(dir IN LISTS mervoNvimDirs)
+    if(NOT dir STREQUAL "")
+      file(REAL_PATH "${dir}" dir)
+      if(dir STREQUAL mervoData)
+        set(mervoNvimFinds ON)
+      endif()
+    endif()
+  endforeach()
+  if(NOT mervoNvimFinds)
+    message(STATUS "Neovim does not look in ${mervoData}/nvim/site: add this line to "
+                   "~/.config/nvim/init.vim:\n"
+                   "   set runtimepath+=${mervoData}/nvim/site")
+  endif()
+]])
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/textmate/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mervo/textmate)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

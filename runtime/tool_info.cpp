@@ -10,13 +10,19 @@
 
 const char* ToolChainVersion() { return MERVO_VERSION; }
 
+// The lines after the version: who holds the copyright and under which licence (the
+// LICENSE file at the top of the source tree).
+constexpr const char* kLicenceNotice =
+    "Copyright (c) 2027 the MERVO tool chain authors\n"
+    "MIT License: free to use, copy, change and share, with no warranty (see LICENSE)\n";
+
 int AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool) {
   if (argc != 2) return INFO_NOT_ASKED;
   const char* arg = argv[1];
   if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
     std::fputs(tool.usage, stdout);
   } else if (std::strcmp(arg, "--version") == 0) {
-    std::printf("%s (MERVO tool chain) %s\n", tool.name, ToolChainVersion());
+    std::printf("%s (MERVO tool chain) %s\n%s", tool.name, ToolChainVersion(), kLicenceNotice);
   } else {
     return INFO_NOT_ASKED;
   }

@@ -27,6 +27,12 @@ const std::vector<InfoCase> kTools = {
     {"sxload", Tool::Sxload, "sxload", {"/X", "OUT"}, {"NAME.ZRC", "OUT.ASM", "OUT.$$$", "OUT.BAK"}},
 };
 
+// What every tool's version text says after its first line: the copyright line of the
+// LICENSE file and the licence's name.
+const std::string kLicenceLines =
+    "Copyright (c) 2027 the MERVO tool chain authors\n"
+    "MIT License: free to use, copy, change and share, with no warranty (see LICENSE)\n";
+
 class ToolInfoTest : public testing::TestWithParam<InfoCase> {
  protected:
   // A run in a directory that holds a program, which must stay as it was.
@@ -73,8 +79,23 @@ TEST_P(ToolInfoTest, VersionNamesTheToolAndTheToolChain) {
   const InfoCase& c = GetParam();
   ProgramRun version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.console, c.program + " (MERVO tool chain) " TOOL_CHAIN_VERSION "\n");
+  EXPECT_EQ(version.console, c.program + " (MERVO tool chain) " TOOL_CHAIN_VERSION "\n" +
+                                 kLicenceLines);
   EXPECT_EQ(version.files, (FileSet{{"PROG.MRV", "begin end\n"}}));
+}
+
+// The host tools give the same licence lines after their own first line, and the lines
+// are those of the LICENSE file at the top of the tree.
+TEST(ToolVersion, NamesTheLicenceOfTheTree) {
+  std::string licence = ReadFileBytes(SOURCE_ROOT "/LICENSE");
+  EXPECT_NE(licence.find("\n" + kLicenceLines.substr(0, kLicenceLines.find('\n') + 1)), std::string::npos);
+  for (auto [program, path] : {std::pair{"zrcdis", ZRCDIS_PATH}, std::pair{"zrcrun", ZRCRUN_PATH}}) {
+    ScratchDir dir;
+    ProgramRun version = RunExecutable(dir, path, {"--version"}, "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.console, std::string(program) + " (MERVO tool chain) " TOOL_CHAIN_VERSION "\n" +
+                                   kLicenceLines);
+  }
 }
 
 // An answer that never reached standard output is no success.

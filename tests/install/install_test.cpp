@@ -65,8 +65,10 @@ class InstalledTree : public testing::Test {
 TEST_F(InstalledTree, GuidesExamplesPagesAndEditorFilesAreInPlace) {
   ExpectInstalled(SourceFiles("docs/man", ".1", false), "share/man/man1");
   ExpectInstalled(SourceFiles("docs", ".md", false), "share/doc/mervo");
+  ExpectInstalled({{"LICENSE", ReadFileBytes(SOURCE_DIR "/LICENSE")}}, "share/doc/mervo");
   ExpectInstalled(SourceFiles("examples", "", true), "share/doc/mervo/examples");
   ExpectInstalled(SourceFiles("editors/vim", "", true), "share/vim/vimfiles");
+  ExpectInstalled(SourceFiles("editors/vim", "", true), "share/nvim/site");
   ExpectInstalled(SourceFiles("editors/textmate", "", true), "share/mervo/textmate");
 }
 

@@ -3,6 +3,7 @@
 // order. A page that a new tool adds is taken up by the glob that lists them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -72,6 +73,56 @@ TEST_P(ManPageTest, IsHeadedByItsProgramsName) {
   while (name < lines.size() && lines[name] != ".SH NAME") ++name;
   ASSERT_LT(name + 1, lines.size());
   EXPECT_EQ(lines[name + 1].rfind(program + " \\- ", 0), 0u) << lines[name + 1];
+}
+
+// One header for every page: ".TH PROGRAM 1 YYYY-MM-DD "MERVO tool chain VERSION" "User
+// Commands"", no hyphenation, then the NAME section's one line.
+TEST_P(ManPageTest, HasTheHeaderEveryPageHas) {
+  std::string program = ProgramOf(GetParam());
+  std::string title = program;
+  for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::vector<std::string> lines = Lines(ReadFileBytes(PathOf(GetParam())));
+  ASSERT_GE(lines.size(), 4u);
+  const std::string head = ".TH " + title + " 1 ";
+  const std::string tail = " \"MERVO tool chain " TOOL_CHAIN_VERSION "\" \"User Commands\"";
+  ASSERT_EQ(lines[0].size(), head.size() + 10 + tail.size()) << lines[0];
+  EXPECT_EQ(lines[0].substr(0, head.size()), head) << lines[0];
+  EXPECT_EQ(lines[0].substr(head.size() + 10), tail) << lines[0];
+  std::string date = lines[0].substr(head.size(), 10);
+  for (size_t i = 0; i < date.size(); ++i)
+    EXPECT_TRUE(i == 4 || i == 7 ? date[i] == '-' : std::isdigit(static_cast<unsigned char>(date[i])))
+        << "not a YYYY-MM-DD date: " << date;
+  EXPECT_EQ(lines[1], ".nh");
+  EXPECT_EQ(lines[2], ".SH NAME");
+  EXPECT_EQ(lines[3].rfind(program + " \\- ", 0), 0u) << lines[3];
+}
+
+// SEE ALSO begins with every other program of the chain, each page of docs/man but its
+// own, in the order of the chain (any program not in that order after them, in the order
+// of the pages), separated by commas; then the guides.
+TEST_P(ManPageTest, SeeAlsoNamesEveryOtherProgram) {
+  const std::vector<std::string> order = {"compiler", "sxload", "zrcdis", "zrcrun", "mervo-lsp"};
+  std::vector<std::string> others;
+  for (const std::string& program : order)
+    for (const std::string& page : ManPages())
+      if (ProgramOf(page) == program && program != ProgramOf(GetParam())) others.push_back(program);
+  for (const std::string& page : ManPages()) {
+    std::string program = ProgramOf(page);
+    if (program != ProgramOf(GetParam()) &&
+        std::find(order.begin(), order.end(), program) == order.end())
+      others.push_back(program);
+  }
+  std::vector<std::string> lines = Lines(ReadFileBytes(PathOf(GetParam())));
+  auto see = std::find(lines.begin(), lines.end(), ".SH SEE ALSO");
+  ASSERT_NE(see, lines.end());
+  std::vector<std::string> expected, found;
+  for (size_t i = 0; i < others.size(); ++i)
+    expected.push_back(".BR " + others[i] + " (1)" + (i + 1 < others.size() ? "," : ""));
+  for (auto line = see + 1; line != lines.end() && line->rfind(".BR ", 0) == 0; ++line)
+    found.push_back(*line);
+  EXPECT_EQ(found, expected);
+  ASSERT_LT(static_cast<size_t>(see - lines.begin()) + found.size() + 1, lines.size());
+  EXPECT_EQ(*(see + 1 + static_cast<std::ptrdiff_t>(found.size())), ".PP");
 }
 
 // Case names may hold only letters, digits and "_".
