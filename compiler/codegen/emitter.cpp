@@ -26,6 +26,7 @@ struct LookBack {
   bool prevReloc = false;
 };
 LookBack Look;
+RetractObserver RetractWatcher = nullptr;
 
 constexpr int16_t PUSHS_MINUS_ONE = PUSHS;
 constexpr int16_t PUSHS_ZERO = PUSHS + 1;
@@ -229,7 +230,10 @@ void MarkLabel() {
 void Retract(uint16_t n) {
   RetractLocation(n);
   MarkLabel();
+  if (RetractWatcher != nullptr) RetractWatcher(LocationCounter);
 }
+
+void SetRetractObserver(RetractObserver observer) { RetractWatcher = observer; }
 
 void EmitConstant(int16_t n) {
   uint16_t value = static_cast<uint16_t>(n);
@@ -291,4 +295,5 @@ void EmitStoreByteElement(uint8_t level, uint8_t off) {
 void ResetEmitter() {
   Look = LookBack{};
   FramelessFlag = false;
+  RetractWatcher = nullptr;
 }

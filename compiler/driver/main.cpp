@@ -1,6 +1,13 @@
 // The compiler program: its body runs once under the runtime. "--help", "-h" and
-// "--version" as the only argument are answered before it, on standard output.
+// "--version" as the only argument are answered before it, on standard output; the
+// host option "--debug-info NAME" is taken out of the arguments before they make the
+// command tail.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "compiler/driver/compiler_main.h"
+#include "compiler/driver/debug_output.h"
 #include "runtime/errors.h"
 #include "runtime/tool_info.h"
 
@@ -19,6 +26,9 @@ const ToolInfo Compiler = {
     "Options, one at most, before or after the name, in upper or lower case:\n"
     "  /L          list the source on the console as it is read\n"
     "  /O          do not optimise (the compiler prints \"non-optimized\")\n"
+    "  --debug-info FILE\n"
+    "              also write the debug information (source files, line table,\n"
+    "              procedures and names) to FILE for zrcdis, zrcrun and zrcdbg\n"
     "  --help, -h  show this text and exit (as the only argument)\n"
     "  --version   show the version and exit (as the only argument)\n"
     "\n"
@@ -32,9 +42,32 @@ const ToolInfo Compiler = {
     "prefix, with example programs; see also the manual page compiler(1).\n",
 };
 
+constexpr char DEBUG_INFO_OPTION[] = "--debug-info";
+
+// Takes "--debug-info NAME" or "--debug-info=NAME" out of the arguments; false when the
+// option has no name.
+bool TakeDebugInfoOption(std::vector<const char*>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const char* a = args[i];
+    size_t n = sizeof DEBUG_INFO_OPTION - 1;
+    if (std::strncmp(a, DEBUG_INFO_OPTION, n) != 0 || (a[n] != '\0' && a[n] != '=')) continue;
+    const char* name = a[n] == '=' ? a + n + 1 : (i + 1 < args.size() ? args[i + 1] : "");
+    if (*name == '\0') return false;
+    RequestDebugInfo(name);
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(a[n] == '=' ? i + 1 : i + 2));
+    return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (int status = AnswerInfoRequest(argc, argv, Compiler); status != INFO_NOT_ASKED) return status;
-  return RunProgram(CompilerMain, argc, argv);
+  std::vector<const char*> args(argv, argv + argc);
+  if (!TakeDebugInfoOption(args)) {
+    std::fprintf(stderr, "compiler: --debug-info needs a file name\nusage: compiler [--debug-info FILE] NAME[.MRV] [/L | /O]\n");
+    return 1;
+  }
+  return RunProgram(CompilerMain, static_cast<int>(args.size()), args.data());
 }

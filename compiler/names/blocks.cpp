@@ -36,6 +36,7 @@ struct Block {
 struct BlockState {
   Block* innermost = nullptr;
   ProcedureObserver observer = nullptr;
+  BlockShape lastShape{};
 };
 BlockState State;
 
@@ -176,13 +177,25 @@ ProcedureEntry DeclareProcedureName(Block& block, bool link) {
   return {index, link};
 }
 
+bool IsNameChar(uint16_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 // The rest of the header, as a rule the argument names, means nothing to the compiler:
-// it is passed over up to ";" on the same line.
-void SkipHeader() {
-  while (CurChar != ';' && CurChar != CH_CR && CurChar != CH_LF) GetChar();
+// it is passed over up to ";" on the same line. The names in it are counted for an
+// observer.
+uint16_t SkipHeader() {
+  uint16_t names = 0;
+  bool inName = false;
+  while (CurChar != ';' && CurChar != CH_CR && CurChar != CH_LF) {
+    if (IsNameChar(CurChar) && !inName) ++names;
+    inName = IsNameChar(CurChar);
+    GetChar();
+  }
   if (CurChar != ';') ReportError(41);
   GetChar();
   GetToken();
+  return names;
 }
 
 // procedure -> ("proc" | "func") ["int" | "real"] name header ";" block ";"
@@ -191,10 +204,11 @@ void CompileProcedure(Block& block, bool link) {
   uint16_t outerLevel = CurrentLevel;
   SetCurrentLevel(static_cast<uint16_t>(CurrentLevel + LEVEL_STEP));
   if (CurrentLevel > MAX_LEVEL) ReportError(5);
-  SkipHeader();
+  uint16_t headerNames = SkipHeader();
   uint16_t mark = NameCount;
   uint16_t realMark = RealConstCount;
   CompileBlock(entry.index, entry.frameRequired);
+  State.lastShape.headerNames = headerNames;
   NoteProcedureStep(PS_BLOCK_OVER, entry.index);
   ExpectSymbol(';', 41);
   ReleaseNames(mark);
@@ -225,6 +239,7 @@ void CompileBlock(uint16_t procIndex, bool frameRequired) {
   CompileBody(block);
   if (QuitCount != 0) ReportError(60);
   if (block.pending != 0) ReportError(66);
+  State.lastShape = {block.frameSize, 0};
 }
 
 void NoteProcedureCall(uint16_t index) {
@@ -234,5 +249,7 @@ void NoteProcedureCall(uint16_t index) {
 }
 
 void SetProcedureObserver(ProcedureObserver observer) { State.observer = observer; }
+
+const BlockShape& LastBlockShape() { return State.lastShape; }
 
 void ResetBlocks() { State = BlockState{}; }

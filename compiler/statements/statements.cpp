@@ -17,6 +17,8 @@
 
 namespace {
 
+StatementObserver StatementWatcher = nullptr;
+
 // A constant-false condition noted by if and while: the statement is given up when it
 // is over, unless a quit inside it still waits for its loop.
 struct FalseNote {
@@ -224,6 +226,7 @@ void CompileSimpleStatement() {
 void CompileStatement() {
   NestGuard guard;
   if (EndsStatement()) return;
+  if (StatementWatcher != nullptr) StatementWatcher();
   if (TokenClass != TC_SYMBOL) return CompileSimpleStatement();
   switch (Token) {
     case TK_BEGIN: case '[': return CompileCompound();
@@ -239,3 +242,7 @@ void CompileStatement() {
     default: return CompileSimpleStatement();
   }
 }
+
+void SetStatementObserver(StatementObserver observer) { StatementWatcher = observer; }
+
+void ResetStatements() { StatementWatcher = nullptr; }
