@@ -1,0 +1,124 @@
+// compiler --debug-info: every example compiles to the same ZRC bytes and console text
+// with and without it, optimised and not; the records of small programs worked out by
+// hand; the file left alone when the ZRC file is not replaced.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_paths.h"
+#include "tests/e2e/e2e_case.h"
+#include "tests/support/program_run.h"
+#include "zrc/debug_info.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Compiled {
+  ProgramRun run;
+  std::string records;  // the debug information without its header and directory
+};
+
+Compiled CompileWithInfo(const std::string& source, std::vector<std::string> args) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", source);
+  args.insert(args.begin(), {"--debug-info", "PROG.DBG"});
+  Compiled c{RunExecutable(dir, COMPILER_PATH, args, ""), ""};
+  std::string text = c.run.files["PROG.DBG"];
+  size_t files = text.find("\nfile ");
+  if (files != std::string::npos) c.records = text.substr(files + 1);
+  return c;
+}
+
+TEST(DebugInfo, EveryExampleCompilesToTheSameBytesWithIt) {
+  bool any = false;
+  for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".mrv") continue;
+    any = true;
+    std::string stem = entry.path().stem().string();
+    for (std::string option : {"", "/O"}) {
+      SCOPED_TRACE(stem + " " + option);
+      ScratchDir plainDir, infoDir;
+      std::string source = ReadFileBytes(entry.path().string());
+      plainDir.Write(stem + ".mrv", source);
+      infoDir.Write(stem + ".mrv", source);
+      std::vector<std::string> args = {stem};
+      if (!option.empty()) args.push_back(option);
+      ProgramRun plain = RunExecutable(plainDir, COMPILER_PATH, args, "");
+      args.insert(args.begin(), {"--debug-info", stem + ".dbg"});
+      ProgramRun info = RunExecutable(infoDir, COMPILER_PATH, args, "");
+      EXPECT_EQ(info.console, plain.console);
+      EXPECT_EQ(info.status, plain.status);
+      EXPECT_EQ(info.files[stem + ".ZRC"], plain.files[stem + ".ZRC"]);
+      DebugInfo parsed;
+      std::string error;
+      ASSERT_TRUE(ParseDebugInfo(info.files[stem + ".dbg"], parsed, error)) << error;
+      EXPECT_EQ(parsed.files, std::vector<std::string>{stem + ".mrv"});
+      EXPECT_FALSE(parsed.lines.empty());
+    }
+  }
+  EXPECT_TRUE(any);
+}
+
+struct RecordCase {
+  std::string name;
+  std::string source;
+  std::vector<std::string> args;
+  std::string records;
+};
+
+// Addresses from the code of each program: ENTER 07 at 0, then the body.
+const RecordCase kRecordCases[] = {
+    // PUSHS 5 at 0002 after the folding of 2+3; the compound statement and the
+    // assignment start together, and the assignment's place is kept.
+    {"FoldedAssignment", "int X;\r\nbegin X:= 2+3 end\r\n", {"PROG"},
+     "file PROG.MRV\nvar - X 0 0005 int local\nL 0002 2 7\n"},
+    // X:= X compiles to nothing when optimised: the next statement takes its address.
+    {"AssignmentTakenBack", "int X;\r\nbegin X:= X; X:= 1 end\r\n", {"PROG"},
+     "file PROG.MRV\nvar - X 0 0005 int local\nL 0002 2 14\n"},
+    // Not optimised, LODS 05 at 0002 and STOS 05 at 0003: X:= 1 starts at 0005.
+    {"AssignmentKeptUnderO", "int X;\r\nbegin X:= X; X:= 1 end\r\n", {"PROG", "/O"},
+     "file PROG.MRV\nvar - X 0 0005 int local\nL 0002 2 7\nL 0005 2 14\n"},
+    // JMP 000A at 0000; P at 0003: ENTER 02, LODS 00 at 0005, STOS 05, RET at 0008;
+    // the body: ENTER 07 at 0009, PUSHS 3 at 000B, CALL at 000C.
+    {"ProcedureWithArgument",
+     "int X;\r\nproc P(A); int A;\r\n  X:= A;\r\nbegin\r\n  P(3)\r\nend\r\n", {"PROG"},
+     "file PROG.MRV\nproc P 0003 0009 2 2 frame int 1 -\nvar 0 A 2 0000 int param\n"
+     "var - X 0 0005 int local\nL 0005 3 3\nL 000B 5 3\n"},
+};
+
+class DebugRecords : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(DebugRecords, AreAsWorkedOut) {
+  const RecordCase& c = GetParam();
+  Compiled compiled = CompileWithInfo(c.source, c.args);
+  EXPECT_EQ(compiled.run.status, 0) << Visible(compiled.run.console);
+  EXPECT_EQ(compiled.records, c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compiler, DebugRecords, testing::ValuesIn(kRecordCases),
+                         [](const auto& row) { return row.param.name; });
+
+// A run abandoned at its first error replaces no debug information: the old file stays.
+TEST(DebugInfo, AnAbandonedRunLeavesTheOldFile) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "begin X:= 1 end\r\n");
+  dir.Write("PROG.DBG", "old");
+  ProgramRun run = RunExecutable(dir, COMPILER_PATH, {"--debug-info", "PROG.DBG", "PROG"}, "N\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.files["PROG.DBG"], "old");
+  for (const auto& [name, bytes] : run.files) EXPECT_EQ(name.find(".DBG."), std::string::npos) << name;
+}
+
+TEST(DebugInfo, TheOptionWithoutANameIsRefused) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "begin end\r\n");
+  ProgramRun run = RunExecutable(dir, COMPILER_PATH, {"PROG", "--debug-info"}, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console, "");
+  EXPECT_NE(run.errors.find("--debug-info needs a file name"), std::string::npos);
+}
+
+}  // namespace
