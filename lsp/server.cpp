@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "lsp/language_features.h"
-#include "lsp/message_stream.h"
+#include "framing/message_stream.h"
 #include "lsp/text_document.h"
 #include "runtime/tool_info.h"
 

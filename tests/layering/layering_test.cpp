@@ -50,7 +50,9 @@ const std::vector<Module> kLayers = {
     {"sxload/", "sxload", {"zrc"}},
     {"zrcrun/", "zrcrun", {"zrc"}},
     {"zrcdis/", "zrcdis", {"zrc"}},
-    {"lsp/", "lsp", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
+    {"framing/", "framing", {}},
+    {"lsp/", "lsp", {"compiler driver", "sxload", "zrcrun", "zrcdis", "framing"}},
+    {"zrcdbg/", "zrcdbg", {"zrcrun", "zrcdis", "framing"}},
     {"fuzz/", "fuzz", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
     {"playground/", "playground", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
 };
