@@ -3,7 +3,9 @@
 // while the program runs.
 #include "zrcdbg/adapter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "zrc/opcodes.h"
@@ -257,6 +259,13 @@ void Adapter::Handle(std::string_view body) {
     if (typeIt == message.end() || *typeIt != "request") throw RequestError{"only requests are handled"};
     if (command.empty()) throw RequestError{"a request needs its command"};
     const json& args = Arguments(message);
+    static const char* const KNOWN[] = {
+        "initialize", "launch", "configurationDone", "setBreakpoints", "setFunctionBreakpoints",
+        "setInstructionBreakpoints", "dataBreakpointInfo", "setDataBreakpoints", "threads", "continue",
+        "next", "stepIn", "stepOut", "pause", "stackTrace", "scopes", "variables", "setVariable",
+        "evaluate", "readMemory", "disassemble", "terminate", "disconnect"};
+    if (std::find(std::begin(KNOWN), std::end(KNOWN), command) == std::end(KNOWN))
+      throw RequestError{"unknown request: " + command};
     bool needsProgram = command != "initialize" && command != "launch" && command != "disconnect" &&
                         command != "terminate" && command != "configurationDone" && command != "threads";
     if (!initialized_ && command != "initialize") throw RequestError{"initialize comes first"};

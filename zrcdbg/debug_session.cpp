@@ -23,6 +23,8 @@
 namespace {
 
 constexpr uint8_t BREAK_LINE = 1, BREAK_FUNCTION = 2, BREAK_INSTRUCTION = 4, LINE_START = 8;
+// Where the procedure that a step began in returns to: a step ends there too.
+constexpr uint8_t RETURN_POINT = 16;
 constexpr int DATA_REFERENCE = 1 << 24;  // + the data record's index: a table's elements
 constexpr uint16_t LOAD_BASE = 0x0100;
 
@@ -105,6 +107,14 @@ bool HitConditionHolds(const std::string& condition, uint32_t hits) {
 
 // ---- loading
 
+DebugSession::~DebugSession() {
+  if (output_ != nullptr) std::fclose(output_);
+  std::free(outputText_);
+  if (input_ != nullptr) std::fclose(input_);
+  if (Services.out == output_) Services.out = nullptr;
+  if (Services.in == input_) Services.in = nullptr;
+}
+
 void DebugSession::OpenOutput() {
   output_ = open_memstream(&outputText_, &outputSize_);
   Services.out = output_;
@@ -127,13 +137,15 @@ bool DebugSession::Launch(const LaunchConfig& config, std::string& error) {
     error = "a program is launched already";
     return false;
   }
+  if (input_ != nullptr) std::fclose(input_);
   input_ = std::fopen(config.input.empty() ? "/dev/null" : config.input.c_str(), "rb");
   if (input_ == nullptr) {
     error = config.input + ": cannot read the input file";
     return false;
   }
   ResetServices(input_, nullptr, nullptr);
-  OpenOutput();
+  if (output_ == nullptr) OpenOutput();
+  Services.out = output_;
   Services.unboundNop = config.unboundNop;
   if (!config.bindings.empty()) {
     char* text = nullptr;
@@ -211,6 +223,7 @@ int DebugSession::FileOf(const std::string& path) const {
 }
 
 void DebugSession::RebuildStops() {
+  ClearReturnPoint();
   std::fill(breaks_.begin(), breaks_.end(), 0);
   for (const auto& file : fileBreaks_)
     for (const LineBreakpoint& b : file) breaks_[b.address] |= BREAK_LINE;
@@ -330,6 +343,18 @@ void DebugSession::Resume(ResumeMode mode) {
   startDepth_ = Machine.callCount;
   startPc_ = Machine.pc;
   running_ = !ended_;
+  if (mode != ResumeMode::CONTINUE && Machine.callCount > 0) {
+    returnPoint_ = Machine.calls[Machine.callCount - 1].returnAddress;
+    breaks_[returnPoint_] |= RETURN_POINT;
+    stepStops_[returnPoint_] |= RETURN_POINT;
+  }
+}
+
+void DebugSession::ClearReturnPoint() {
+  if (returnPoint_ < 0) return;
+  breaks_[static_cast<size_t>(returnPoint_)] &= static_cast<uint8_t>(~RETURN_POINT);
+  stepStops_[static_cast<size_t>(returnPoint_)] &= static_cast<uint8_t>(~RETURN_POINT);
+  returnPoint_ = -1;
 }
 
 SliceEnd DebugSession::StopAtEntry() {
@@ -340,6 +365,13 @@ SliceEnd DebugSession::StopAtEntry() {
 }
 
 bool DebugSession::StepEnds() const {
+  // The statements after the first on the line where the step began are passed over;
+  // a jump back to the line is a new round of it.
+  const DebugLine* here = LineAt(info_, Offset(Machine.pc, base_));
+  const DebugLine* start = LineAt(info_, Offset(startPc_, base_));
+  if (Machine.callCount == startDepth_ && here != nullptr && start != nullptr && Machine.pc > startPc_ &&
+      here->file == start->file && here->line == start->line)
+    return false;
   switch (mode_) {
     case ResumeMode::NEXT: return Machine.callCount <= startDepth_;
     case ResumeMode::STEP_OUT: return Machine.callCount < startDepth_;
@@ -348,6 +380,7 @@ bool DebugSession::StepEnds() const {
 }
 
 SliceEnd DebugSession::Finish(const RunOutcome& outcome) {
+  ClearReturnPoint();
   running_ = false;
   ended_ = true;
   SliceEnd end;
@@ -378,6 +411,7 @@ SliceEnd DebugSession::RunSlice(uint64_t budget) {
   SliceEnd end;
   if (!running_) return end;
   if (pauseRequested_) {
+    ClearReturnPoint();
     pauseRequested_ = false;
     running_ = false;
     end.stop = StopReason::PAUSE;
@@ -409,9 +443,13 @@ SliceEnd DebugSession::RunSlice(uint64_t budget) {
             end.hitIds.push_back(b.id);
           }
     }
-    if (reason == StopReason::NONE && mode_ != ResumeMode::CONTINUE && lineStarts_[at] != 0 && StepEnds())
+    if (reason == StopReason::NONE && mode_ != ResumeMode::CONTINUE && mode_ != ResumeMode::STEP_OUT &&
+        lineStarts_[at] != 0 && StepEnds())
+      reason = StopReason::STEP;
+    if (reason == StopReason::NONE && (map[at] & RETURN_POINT) != 0 && Machine.callCount < startDepth_)
       reason = StopReason::STEP;
     if (reason != StopReason::NONE) {
+      ClearReturnPoint();
       running_ = false;
       end.stop = reason;
       return end;
@@ -426,7 +464,10 @@ std::vector<Frame> DebugSession::Frames() const {
   std::vector<Frame> frames;
   uint16_t pc = Machine.pc;
   uint16_t offset = Offset(pc, base_);
-  frames.push_back({pc, ProcedureAt(info_, offset), Machine.callCount, LineAt(info_, offset)});
+  const DebugLine* line = LineAt(info_, offset);
+  // Before its first statement the main program is shown at that statement.
+  if (line == nullptr && !info_.lines.empty()) line = &info_.lines.front();
+  frames.push_back({pc, ProcedureAt(info_, offset), Machine.callCount, line});
   for (uint32_t i = Machine.callCount; i-- > 0;) {
     uint16_t ret = Machine.calls[i].returnAddress;
     uint16_t site = static_cast<uint16_t>(Offset(ret, base_) - 1);  // within the CALL

@@ -66,6 +66,10 @@ struct ShownVariable {
 
 class DebugSession {
  public:
+  DebugSession() = default;
+  DebugSession(const DebugSession&) = delete;
+  DebugSession& operator=(const DebugSession&) = delete;
+  ~DebugSession();
   bool Launch(const LaunchConfig& config, std::string& error);
   bool Launched() const { return launched_; }
   const DebugInfo& Info() const { return info_; }
@@ -137,11 +141,13 @@ class DebugSession {
   ResumeMode mode_ = ResumeMode::CONTINUE;
   uint32_t startDepth_ = 0;
   uint16_t startPc_ = 0;
+  int32_t returnPoint_ = -1;
 
   void OpenOutput();
   void MarkLineStarts();
   void ListInstructions();
   void RebuildStops();
+  void ClearReturnPoint();
   int FileOf(const std::string& path) const;
   bool ConditionHolds(LineBreakpoint& b);
   bool StepEnds() const;

@@ -21,7 +21,7 @@ constexpr uint64_t SLICE_STEPS = 200'000;
 
 const ToolInfo Zrcdbg = {
     "zrcdbg",
-    "Usage: zrcdbg\n"
+    "Usage: zrcdbg [--stdio]\n"
     "       zrcdbg --help | -h | --version\n"
     "\n"
     "The debug adapter of ZRC programs: an editor (VS Code, or any client of the Debug\n"
@@ -73,8 +73,9 @@ bool NextMessage(Inbox& inbox, bool wait, std::string& body, bool& ended) {
 
 int main(int argc, char** argv) {
   if (int status = AnswerInfoRequest(argc, argv, Zrcdbg); status != INFO_NOT_ASKED) return status;
-  if (argc > 1) {
-    std::fprintf(stderr, "zrcdbg: takes no arguments: %s\nusage: zrcdbg\n", argv[1]);
+  // "--stdio" names the one transport there is, as editors pass it to adapters.
+  if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "--stdio") != 0)) {
+    std::fprintf(stderr, "zrcdbg: an unknown argument: %s\nusage: zrcdbg [--stdio]\n", argv[1]);
     return 1;
   }
   std::ios::sync_with_stdio(false);
