@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the two fuzz targets with clang and runs them side by side, from the seeds of
+# Builds the fuzz targets with clang and runs them side by side, from the seeds of
 # fuzz/corpus (the regression inputs, some of them long and slow on purpose, are replayed
 # by the test suite instead). Generated inputs stay within 4096 bytes.
 #   fuzz/run.sh [SECONDS] [LIBFUZZER-OPTION...]
@@ -17,13 +17,13 @@ out=$root/build-fuzz
 
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DMERVO_FUZZ=ON -DMERVO_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$out" -j "$(nproc)" --target fuzz_compiler fuzz_sxload
+cmake --build "$out" -j "$(nproc)" --target fuzz_compiler fuzz_sxload fuzz_zrcdbg
 
 limit=()
 [ "$seconds" -gt 0 ] && limit=(-max_total_time="$seconds")
 mkdir -p "$out/artifacts"
 touch "$out/run.start"
-names=(compiler sxload)
+names=(compiler sxload zrcdbg)
 pids=()
 for name in "${names[@]}"; do
   mkdir -p "$out/corpus/$name" "$out/run/$name"
@@ -39,7 +39,7 @@ done
 
 failed=0
 shopt -s nullglob
-for i in 0 1; do
+for i in "${!names[@]}"; do
   name=${names[$i]}
   if wait "${pids[$i]}"; then status=0; else status=$?; fi
   logs=("$out/$name.log" "$out/run/$name"/fuzz-*.log)

@@ -53,7 +53,7 @@ const std::vector<Module> kLayers = {
     {"framing/", "framing", {}},
     {"lsp/", "lsp", {"compiler driver", "sxload", "zrcrun", "zrcdis", "framing"}},
     {"zrcdbg/", "zrcdbg", {"zrcrun", "zrcdis", "framing"}},
-    {"fuzz/", "fuzz", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
+    {"fuzz/", "fuzz", {"compiler driver", "sxload", "zrcrun", "zrcdis", "zrcdbg"}},
     {"playground/", "playground", {"compiler driver", "sxload", "zrcrun", "zrcdis"}},
 };
 
