@@ -1,5 +1,6 @@
 // The debug information's text form. Records, one a line, after the header line:
 //   dir PATH                      the directory the compiler ran in
+//   code LENGTH                   the program length of the ZRC file, in decimal
 //   file PATH                     a source file read; numbered from 0 in order
 //   proc NAME ENTRY END LEVEL FRAME frame|frameless int|real PARAMS OUTER
 //   var SCOPE NAME LEVEL OFFSET TYPE param|local
@@ -9,6 +10,8 @@
 // Addresses and offsets are four hexadecimal digits; SCOPE and OUTER a procedure's
 // number (from 0 in the order of the proc records) or "-" for the main program.
 #include "zrc/debug_info.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -190,6 +193,7 @@ bool ReadRecord(std::string_view line, DebugInfo& info) {
   std::string_view tag = f.words[0];
   if (tag == "L") return ReadLine(f, info);
   if (tag == "dir") return info.directory = std::string(f.rest), true;
+  if (tag == "code") return f.count == 2 && Number(f.words[1], info.codeLength);
   if (tag == "file") return !f.rest.empty() && (info.files.emplace_back(f.rest), true);
   if (tag == "proc") return ReadProcedure(f, info);
   if (tag == "var") return ReadVariable(f, info);
@@ -203,6 +207,7 @@ bool ReadRecord(std::string_view line, DebugInfo& info) {
 std::string FormatDebugInfo(const DebugInfo& info) {
   std::string out = DEBUG_INFO_HEADER;
   out += "\ndir " + info.directory + '\n';
+  if (info.codeLength != 0) out += "code " + std::to_string(info.codeLength) + '\n';
   for (const std::string& f : info.files) out += "file " + f + '\n';
   for (const DebugProcedure& p : info.procedures) FormatProcedure(out, p);
   for (const DebugVariable& v : info.variables) FormatVariable(out, v);
@@ -256,6 +261,42 @@ bool ReadDebugInfo(const std::string& path, DebugInfo& info, std::string& error)
   std::ostringstream text;
   text << in.rdbuf();
   return ParseDebugInfo(text.str(), info, error);
+}
+
+namespace {
+
+bool RegularFile(const std::string& path) {
+  struct stat s;
+  return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
+}
+
+}  // namespace
+
+std::string DebugInfoBeside(const std::string& zrcName) {
+  size_t slash = zrcName.rfind('/') + 1;  // 0 without a directory part
+  size_t dot = zrcName.rfind('.');
+  std::string stem = dot != std::string::npos && dot >= slash ? zrcName.substr(0, dot) : zrcName;
+  return RegularFile(stem + ".DBG") && !RegularFile(stem + ".dbg") ? stem + ".DBG" : stem + ".dbg";
+}
+
+bool LoadDebugInfoFor(const std::string& zrcName, const std::string& given, uint32_t codeLength,
+                      DebugInfo& info, bool& found, std::string& error) {
+  info = DebugInfo{};
+  std::string path = given.empty() ? DebugInfoBeside(zrcName) : given;
+  found = !given.empty() || RegularFile(path);
+  if (!found) return true;
+  if (!ReadDebugInfo(path, info, error)) {
+    error = path + ": " + error;
+    info = DebugInfo{};
+    return false;
+  }
+  if (info.codeLength != 0 && info.codeLength != codeLength) {
+    error = path + ": the debug information of another compilation (its program is " +
+            std::to_string(info.codeLength) + " bytes, " + zrcName + " " + std::to_string(codeLength) + ")";
+    info = DebugInfo{};
+    return false;
+  }
+  return true;
 }
 
 const DebugLine* LineAt(const DebugInfo& info, uint16_t offset) {

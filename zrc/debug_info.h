@@ -63,6 +63,7 @@ struct DebugData {
 
 struct DebugInfo {
   std::string directory;  // where the compiler ran: relative file names start there
+  uint32_t codeLength = 0;  // the program length of its ZRC file (0: not recorded)
   std::vector<std::string> files;
   std::vector<DebugLine> lines;  // by rising address
   std::vector<DebugProcedure> procedures;
@@ -78,6 +79,15 @@ std::string FormatDebugInfo(const DebugInfo& info);
 bool ParseDebugInfo(std::string_view text, DebugInfo& info, std::string& error);
 // Reads the file at the host path.
 bool ReadDebugInfo(const std::string& path, DebugInfo& info, std::string& error);
+
+// The debug information of a ZRC file: the file given, or else NAME.dbg (NAME.DBG)
+// beside NAME.ZRC when there is one. False with the reason when a file given cannot be
+// read, or when the information is not that of a program of this length (the ZRC file
+// was compiled again without it); found tells whether there was any.
+bool LoadDebugInfoFor(const std::string& zrcName, const std::string& given, uint32_t codeLength,
+                      DebugInfo& info, bool& found, std::string& error);
+// NAME.dbg for NAME.ZRC (NAME.DBG when only that exists).
+std::string DebugInfoBeside(const std::string& zrcName);
 
 // The line entry whose statement holds the offset: the last one at or below it, or
 // nullptr before the first.

@@ -5,8 +5,6 @@
 // that the CALLs above it saved put back.
 #include "zrcdbg/debug_session.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -18,6 +16,7 @@
 #include "zrcrun/machine.h"
 #include "zrcrun/options.h"
 #include "zrcrun/services.h"
+#include "zrcrun/trace.h"
 #include "zrcrun/zrc_reals.h"
 
 namespace {
@@ -34,20 +33,6 @@ uint16_t Offset(uint32_t absolute, uint32_t base) { return static_cast<uint16_t>
 
 uint16_t Word(uint32_t a) {
   return static_cast<uint16_t>(Machine.memory[a & 0xFFFF] | Machine.memory[(a + 1) & 0xFFFF] << 8);
-}
-
-bool FileExists(const std::string& path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
-}
-
-// NAME.ZRC gives NAME.dbg, or NAME.DBG when only that exists.
-std::string DefaultDebugInfo(const std::string& program) {
-  std::string zrc = ZrcFileName(program);
-  size_t slash = zrc.rfind('/') + 1;
-  size_t dot = zrc.rfind('.');
-  std::string stem = dot != std::string::npos && dot >= slash ? zrc.substr(0, dot) : zrc;
-  return FileExists(stem + ".DBG") && !FileExists(stem + ".dbg") ? stem + ".DBG" : stem + ".dbg";
 }
 
 std::string Upper(std::string s) {
@@ -170,11 +155,9 @@ bool DebugSession::Launch(const LaunchConfig& config, std::string& error) {
     error = ZrcFileName(config.program) + ": " + problem;
     return false;
   }
-  std::string infoPath = config.debugInfo.empty() ? DefaultDebugInfo(config.program) : config.debugInfo;
-  if ((!config.debugInfo.empty() || FileExists(infoPath)) && !ReadDebugInfo(infoPath, info_, error)) {
-    error = infoPath + ": " + error;
+  bool found = false;
+  if (!LoadDebugInfoFor(ZrcFileName(config.program), config.debugInfo, LoadedImage.length, info_, found, error))
     return false;
-  }
   ResetMachine(LoadedImage, layout, config.stepLimit == 0 ? NO_STEP_LIMIT : config.stepLimit);
   base_ = layout.base;
   length_ = LoadedImage.length;
@@ -388,18 +371,7 @@ SliceEnd DebugSession::Finish(const RunOutcome& outcome) {
     end.ended = true;
     return end;
   }
-  char text[160];
-  std::snprintf(text, sizeof text, "zrcrun: runtime error %u: %s", outcome.error, RunErrorName(outcome.error));
-  end.text = text;
-  if (outcome.error == RUN_UNBOUND_INTR) end.text += " " + std::to_string(outcome.routine);
-  if (outcome.error == RUN_UNBOUND_CALLX) {
-    std::snprintf(text, sizeof text, " %04X", outcome.routine);
-    end.text += text;
-  }
-  std::snprintf(text, sizeof text, " at %04X", outcome.offset);
-  end.text += text;
-  std::string place = SourcePlaceText(info_, outcome.offset, true);
-  if (!place.empty()) end.text += " (" + place + ")";
+  end.text = RuntimeErrorText(outcome, &info_);
   end.stop = StopReason::EXCEPTION;
   end.exitCode = 2;
   // The machine stands at the failed instruction, so that the frames show its place.

@@ -2,11 +2,15 @@
 // base 0, so that every relocated word holds the code offset it names, and listed.
 #include "zrcdis/zrcdis_main.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/tool_info.h"
+#include "zrc/debug_info.h"
 #include "zrc/zrc_file.h"
 #include "zrcdis/code_map.h"
 #include "zrcdis/listing.h"
@@ -16,12 +20,14 @@ namespace {
 
 const ToolInfo kZrcdis = {
     "zrcdis",
-    "Usage: zrcdis [--records] NAME[.ZRC]\n"
+    "Usage: zrcdis [--records] [--source] [--debug-info FILE] NAME[.ZRC]\n"
     "Lists the ZRC file NAME.ZRC: every instruction reachable from offset 0 with its\n"
     "offset, bytes, mnemonic and decoded operands, then the inline text, tables and\n"
     "data between the code; every byte of the loaded program appears once.\n"
     "\n"
     "  --records   first show the records and fix-ups of the ZRC text as read\n"
+    "  --source    show the source lines before the code they compiled to, from the\n"
+    "              compiler's debug information (NAME.dbg, or --debug-info FILE)\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -30,6 +36,8 @@ const ToolInfo kZrcdis = {
 
 struct CommandLine {
   bool records = false;
+  bool source = false;
+  std::string debugInfo;
   const char* name = nullptr;
 };
 
@@ -47,6 +55,12 @@ int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLi
       options = false;
     } else if (options && std::strcmp(arg, "--records") == 0) {
       line.records = true;
+    } else if (options && std::strcmp(arg, "--source") == 0) {
+      line.source = true;
+    } else if (options && std::strcmp(arg, "--debug-info") == 0) {
+      if (i + 1 == argc || argv[i + 1][0] == '\0') return BadCommand(err, "--debug-info needs a file name");
+      line.debugInfo = argv[++i];
+      line.source = true;
     } else if (options && arg[0] == '-' && arg[1] != 0) {
       return BadCommand(err, std::string("unknown option ") + arg);
     } else if (line.name != nullptr) {
@@ -67,6 +81,38 @@ int AnswerInfo(int argc, const char* const* argv) {
     if (status != INFO_NOT_ASKED) return status;
   }
   return INFO_NOT_ASKED;
+}
+
+// The source lines of a file, read once; none when it cannot be read.
+std::vector<std::string> SourceLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  for (std::string text; std::getline(in, text);) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// Before the first instruction of each statement, the lines of its file from the one
+// after the last shown up to the statement's own, as "; FILE:LINE  text".
+ListingNotes SourceNotes(const DebugInfo& info) {
+  ListingNotes notes;
+  std::vector<std::vector<std::string>> files;
+  std::vector<uint32_t> shown(info.files.size(), 0);
+  for (size_t f = 0; f < info.files.size(); ++f) files.push_back(SourceLines(DebugFilePath(info, static_cast<uint16_t>(f))));
+  for (const DebugLine& l : info.lines) {
+    const std::vector<std::string>& text = files[l.file];
+    uint32_t from = shown[l.file] < l.line ? shown[l.file] + 1 : l.line;
+    std::string& note = notes[l.address];
+    for (uint32_t n = from; n <= l.line; ++n) {
+      note += "; " + info.files[l.file] + ":" + std::to_string(n);
+      if (n <= text.size() && !text[n - 1].empty()) note += "  " + text[n - 1];
+      note += '\n';
+    }
+    shown[l.file] = std::max(shown[l.file], l.line);
+  }
+  return notes;
 }
 
 void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
@@ -97,8 +143,24 @@ int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   TraceCode(*map, *image);
   NameDataWords(*map, *image);
 
+  ListingNotes notes;
+  if (line.source) {
+    DebugInfo info;
+    bool found = false;
+    std::string error;
+    if (!LoadDebugInfoFor(ZrcFileName(line.name), line.debugInfo, image->length, info, found, error)) {
+      std::fprintf(err, "zrcdis: %s\n", error.c_str());
+      return ZRCDIS_CANNOT_LOAD;
+    }
+    if (!found) {
+      std::fprintf(err, "zrcdis: %s: no debug information (compiler --debug-info)\n",
+                   DebugInfoBeside(ZrcFileName(line.name)).c_str());
+      return ZRCDIS_CANNOT_LOAD;
+    }
+    notes = SourceNotes(info);
+  }
   if (line.records) WriteRecords(out, log);
-  if (!WriteListing(out, ZrcFileName(line.name).c_str(), *image, *map)) {
+  if (!WriteListing(out, ZrcFileName(line.name).c_str(), *image, *map, line.source ? &notes : nullptr)) {
     std::fprintf(err, "zrcdis: the listing could not be written\n");
     return ZRCDIS_BAD_COMMAND;
   }

@@ -82,7 +82,7 @@ bool Refuse(FILE* err, const std::string& why) {
 
 bool TakesValue(std::string_view option) {
   for (const char* name : {"--intr", "--ext", "--bindings", "--unbound", "--steps", "--base", "--data",
-                           "--data-size", "--peek"})
+                           "--data-size", "--peek", "--debug-info"})
     if (option == name) return true;
   return false;
 }
@@ -93,6 +93,7 @@ bool ApplyOption(std::string_view option, std::string_view value, RunOptions& op
   if (option == "--intr") return BindList(value, true);
   if (option == "--ext") return BindList(value, false);
   if (option == "--bindings") return ReadBindingsFile(std::string(value), err);
+  if (option == "--debug-info") return !(options.debugInfo = std::string(value)).empty();
   if (option == "--unbound") {
     Services.unboundNop = value == "nop";
     return Services.unboundNop;

@@ -228,9 +228,10 @@ void MarkLabel() {
 
 // What was taken back is no instruction to look back at.
 void Retract(uint16_t n) {
+  uint16_t from = LocationCounter;
   RetractLocation(n);
   MarkLabel();
-  if (RetractWatcher != nullptr) RetractWatcher(LocationCounter);
+  if (RetractWatcher != nullptr) RetractWatcher(LocationCounter, from);
 }
 
 void SetRetractObserver(RetractObserver observer) { RetractWatcher = observer; }

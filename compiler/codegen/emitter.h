@@ -16,8 +16,9 @@ void MarkLabel();  // the current address is a jump target: forget the last inst
 void Retract(uint16_t n);  // takes back the last n bytes of code
 
 // For an embedding that maps code to source (the debug information): told of every
-// retraction with the address code now goes on from. nullptr unless set after the reset.
-using RetractObserver = void (*)(uint16_t to);
+// retraction with the address code now goes on from and the one it was taken back from.
+// nullptr unless set after the reset.
+using RetractObserver = void (*)(uint16_t to, uint16_t from);
 void SetRetractObserver(RetractObserver observer);
 
 void EmitConstant(int16_t n);   // PUSHS, PUSHB or PUSHW

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,7 @@ struct Gathering {
   std::vector<int32_t> open;        // the procedures whose text is being compiled
   int32_t closing = GLOBAL_SCOPE;   // whose names are released next
   std::string standIn;              // the written stand-in, until it is placed
+  uint16_t highest = 0;             // the highest address code was taken back from
 };
 
 std::string RequestedPath;
@@ -87,7 +89,12 @@ void StatementStarts() {
   lines.push_back({LocationCounter, file == UINT16_MAX ? uint16_t{0} : file, place.line, place.column});
 }
 
-void Retracted(uint16_t to) { DropLinesAbove(to); }
+// Code taken back stays in the ZRC text, so the loaded program reaches as far as the
+// highest address ever written.
+void Retracted(uint16_t to, uint16_t from) {
+  DropLinesAbove(to);
+  if (from > Run.highest) Run.highest = from;
+}
 
 void DataWritten(DataKind kind, uint16_t start, uint16_t end) {
   Run.info.data.push_back({start, end, static_cast<DebugDataKind>(kind)});
@@ -207,6 +214,8 @@ void WriteDebugInfoStandIn() {
   if (!DebugInfoRequested()) return;
   DropLinesAbove(LocationCounter);
   RecordNames(0, GLOBAL_SCOPE);
+  // With the zero byte that the loader appends.
+  Run.info.codeLength = uint32_t{std::max(LocationCounter, Run.highest)} + 1;
   std::string path = RequestedPath + ".XXXXXX";
   int fd = mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) {

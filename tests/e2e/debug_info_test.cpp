@@ -101,6 +101,54 @@ TEST_P(DebugRecords, AreAsWorkedOut) {
 INSTANTIATE_TEST_SUITE_P(Compiler, DebugRecords, testing::ValuesIn(kRecordCases),
                          [](const auto& row) { return row.param.name; });
 
+// The tools read the information beside the ZRC file: the runner's trace and its report
+// of a runtime error name the source place, the disassembler shows the source lines.
+const char kFailing[] = "int A, B;\r\nproc Fill; int K;\r\n  begin\r\n    B:= 0;\r\n    A:= 10 / B\r\n  end;\r\nbegin Fill end\r\n";
+
+TEST(DebugInfo, TheRunnerNamesTheSourcePlaceOfARuntimeError) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", kFailing);
+  ASSERT_EQ(RunExecutable(dir, COMPILER_PATH, {"--debug-info", "PROG.dbg", "PROG"}, "").status, 0);
+  // JMP at 0000; Fill: ENTER 02, PUSHS 0, STOS 07, PUSHS 10 at 0008, LODS 07, DIV at 000A:
+  // the ninth instruction run, after the main program's JMP, ENTER and CALL.
+  ProgramRun run = RunExecutable(dir, ZRCRUN_PATH, {"PROG"}, "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "zrcrun: runtime error 6: DIVISION BY ZERO at 000A (PROG.MRV:5:5, in procedure FILL) (step 9)\n");
+  // Another compilation's information is refused, and the report is the plain one.
+  dir.Write("PROG.MRV", "int A, B;\r\nbegin B:= 0; A:= 1; A:= 10 / B end\r\n");
+  ASSERT_EQ(RunExecutable(dir, COMPILER_PATH, {"PROG"}, "").status, 0);
+  run = RunExecutable(dir, ZRCRUN_PATH, {"PROG"}, "");
+  EXPECT_NE(run.errors.find("the debug information of another compilation"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("going on without it\nzrcrun: runtime error 6: DIVISION BY ZERO at 000A (step 8)\n"),
+            std::string::npos) << run.errors;
+}
+
+TEST(DebugInfo, TheTraceShowsWhereEachStatementStarts) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "int X;\r\nbegin X:= 2+3 end\r\n");
+  ASSERT_EQ(RunExecutable(dir, COMPILER_PATH, {"--debug-info", "PROG.DBG", "PROG"}, "").status, 0);
+  ProgramRun run = RunExecutable(dir, ZRCRUN_PATH, {"--trace", "PROG"}, "");
+  EXPECT_EQ(run.errors,
+            "       1 0000  ENTER 7                [0]\n"
+            "       2 0002  PUSHS 5                [0]  PROG.MRV:2:7\n"
+            "       3 0003  STOS 5                 [2] 0005\n"
+            "       4 0005  RET                    [0]\n");
+}
+
+TEST(DebugInfo, TheListingShowsTheSourceBeforeItsCode) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "int X;\r\nbegin X:= 2+3 end\r\n");
+  ASSERT_EQ(RunExecutable(dir, COMPILER_PATH, {"--debug-info", "PROG.dbg", "PROG"}, "").status, 0);
+  ProgramRun run = RunExecutable(dir, ZRCDIS_PATH, {"--source", "PROG"}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.console.find("0000  09 07 "), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("; PROG.MRV:1  int X;\n; PROG.MRV:2  begin X:= 2+3 end\n0002  46 "), std::string::npos)
+      << run.console;
+  ProgramRun without = RunExecutable(dir, ZRCDIS_PATH, {"--source", "--debug-info", "NONE.DBG", "PROG"}, "");
+  EXPECT_EQ(without.status, 3);
+  EXPECT_EQ(without.errors, "zrcdis: NONE.DBG: cannot be read\n");
+}
+
 // A run abandoned at its first error replaces no debug information: the old file stays.
 TEST(DebugInfo, AnAbandonedRunLeavesTheOldFile) {
   ScratchDir dir;

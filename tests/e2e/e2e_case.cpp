@@ -4,7 +4,10 @@
 
 #include "test_paths.h"
 #include "tests/support/program_run.h"
+#include <memory>
+
 #include "zrc/debug_info.h"
+#include "zrc/zrc_reader.h"
 
 std::string ToolPath(Tool tool) { return tool == Tool::Compiler ? COMPILER_PATH : SXLOAD_PATH; }
 
@@ -40,6 +43,15 @@ void ExpectSameRunWithDebugInfo(const E2ECase& c, const ProgramRun& plain) {
     DebugInfo parsed;
     std::string error;
     EXPECT_TRUE(ParseDebugInfo(info->second, parsed, error)) << error;
+    // It belongs to a program of the length that the ZRC file loads to.
+    for (const auto& [name, bytes] : files) {
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ZRC") != 0 || bytes.empty()) continue;
+      auto image = std::make_unique<ZrcImage>();
+      ZrcSource source = ZrcTextSource(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+      if (ReadZrc(source, 0, *image) == ZRC_OK) {
+        EXPECT_EQ(parsed.codeLength, image->length) << name;
+      }
+    }
     files.erase(info);
   }
   EXPECT_EQ(files, plain.files);
