@@ -238,277 +238,373 @@ void Adapter::RunSlice(uint64_t budget) {
   Stopped(end);
 }
 
+// ---- the requests, one handler each
+
+json Adapter::Initialize(const json&, Reply&) {
+  if (initialized_) throw RequestError{"initialized already"};
+  initialized_ = true;
+  return Capabilities();
+}
+
+json Adapter::Launch(const json& args, Reply& reply) {
+  LaunchConfig config;
+  config.program = StringMember(args, "program");
+  if (config.program.empty()) throw RequestError{"launch needs the program"};
+  config.debugInfo = StringMember(args, "debugInfo");
+  config.bindings = StringMember(args, "bindings");
+  config.input = StringMember(args, "input");
+  int64_t limit = IntMember(args, "stepLimit", 10'000'000);
+  if (limit < 0) throw RequestError{"stepLimit must not be negative"};
+  config.stepLimit = static_cast<uint64_t>(limit);
+  config.unboundNop = StringMember(args, "unbound") == "nop";
+  stopOnEntry_ = BoolMember(args, "stopOnEntry", false);
+  std::string error;
+  if (!session_.Launch(config, error)) throw RequestError{error};
+  // The breakpoints come after this, when the program and its lines are known.
+  reply.initialized = true;
+  reply.start = configured_;
+  return nullptr;
+}
+
+json Adapter::ConfigurationDone(const json&, Reply& reply) {
+  if (configured_) throw RequestError{"configurationDone came already"};
+  configured_ = true;
+  reply.start = session_.Launched();
+  return nullptr;
+}
+
+json Adapter::SetBreakpoints(const json& args, Reply&) {
+  std::string path = StringMember(ObjectMember(args, "source"), "path");
+  auto results = session_.SetLineBreakpoints(path, BreakpointRequests(ArrayMember(args, "breakpoints"), false));
+  json list = json::array();
+  for (const BreakpointResult& r : results) {
+    json b = {{"id", r.id}, {"verified", r.verified}, {"line", r.line}};
+    if (r.verified) b["column"] = r.column;
+    if (r.verified) b["source"] = {{"path", path}};
+    if (!r.message.empty()) b["message"] = r.message;
+    list.push_back(b);
+  }
+  return {{"breakpoints", list}};
+}
+
+namespace {
+
+json BreakpointList(const std::vector<BreakpointResult>& results) {
+  json list = json::array();
+  for (const BreakpointResult& r : results) {
+    json b = {{"id", r.id}, {"verified", r.verified}};
+    if (r.line > 0) b["line"] = r.line;
+    if (!r.message.empty()) b["message"] = r.message;
+    list.push_back(b);
+  }
+  return {{"breakpoints", list}};
+}
+
+}  // namespace
+
+json Adapter::SetFunctionBreakpoints(const json& args, Reply&) {
+  return BreakpointList(session_.SetFunctionBreakpoints(BreakpointRequests(ArrayMember(args, "breakpoints"), true)));
+}
+
+json Adapter::SetInstructionBreakpoints(const json& args, Reply&) {
+  std::vector<uint16_t> addresses;
+  for (const json& b : ArrayMember(args, "breakpoints")) {
+    if (!b.is_object()) throw RequestError{"a breakpoint must be an object"};
+    int64_t offset = IntMember(b, "offset", 0);
+    uint32_t address = ParseAddress(StringMember(b, "instructionReference"));
+    addresses.push_back(static_cast<uint16_t>((address + static_cast<uint64_t>(offset)) & 0xFFFF));
+  }
+  return BreakpointList(session_.SetInstructionBreakpoints(addresses));
+}
+
+json Adapter::DataBreakpointInfo(const json& args, Reply&) {
+  int64_t reference = IntMember(args, "variablesReference", 0);
+  std::string name = StringMember(args, "name");
+  uint32_t address = 0, size = 0;
+  if (reference <= 0 || reference >= INT32_MAX ||
+      !session_.VariableStorage(static_cast<int>(reference), name, address, size))
+    return {{"dataId", nullptr}, {"description", "only variables of a frame can be watched"}};
+  return {{"dataId", Hex(address) + ":" + std::to_string(size)},
+          {"description", name + " (" + std::to_string(size) + " bytes at " + Hex(address) + ")"},
+          {"accessTypes", json::array({"write"})}};
+}
+
+// A data breakpoint's id is "0xAAAA:SIZE", as dataBreakpointInfo gave it.
+json Adapter::SetDataBreakpoints(const json& args, Reply&) {
+  std::vector<std::pair<uint32_t, uint32_t>> watches;
+  json list = json::array();
+  for (const json& b : ArrayMember(args, "breakpoints")) {
+    if (!b.is_object()) throw RequestError{"a breakpoint must be an object"};
+    std::string id = StringMember(b, "dataId");
+    size_t colon = id.find(':');
+    if (colon == std::string::npos) throw RequestError{"not a data breakpoint id: " + id};
+    uint32_t size = static_cast<uint32_t>(std::strtoul(id.c_str() + colon + 1, nullptr, 10));
+    watches.emplace_back(ParseAddress(id.substr(0, colon)), size == 5 ? 5u : 2u);
+    list.push_back({{"verified", true}});
+  }
+  session_.SetWatches(watches);
+  return {{"breakpoints", list}};
+}
+
+json Adapter::Threads(const json&, Reply&) {
+  return {{"threads", json::array({{{"id", 1}, {"name", "program"}}})}};
+}
+
+// continue, next, stepIn, stepOut: after a runtime error the run can only end.
+json Adapter::Resume(const json& args, Reply& reply, ResumeMode mode) {
+  if (pendingExit_ != 0 || session_.Ended()) {
+    reply.exit = true;
+  } else {
+    bool instruction = mode != ResumeMode::CONTINUE && StringMember(args, "granularity") == "instruction";
+    session_.Resume(instruction ? ResumeMode::INSTRUCTION : mode);
+  }
+  return mode == ResumeMode::CONTINUE ? json{{"allThreadsContinued", true}} : json(nullptr);
+}
+
+json Adapter::Continue(const json& args, Reply& reply) { return Resume(args, reply, ResumeMode::CONTINUE); }
+json Adapter::Next(const json& args, Reply& reply) { return Resume(args, reply, ResumeMode::NEXT); }
+json Adapter::StepIn(const json& args, Reply& reply) { return Resume(args, reply, ResumeMode::STEP_IN); }
+json Adapter::StepOut(const json& args, Reply& reply) { return Resume(args, reply, ResumeMode::STEP_OUT); }
+
+json Adapter::Pause(const json&, Reply&) {
+  if (session_.Running()) session_.RequestPause();
+  return nullptr;
+}
+
+json Adapter::FrameJson(const Frame& f, size_t id) const {
+  const DebugInfo& info = session_.Info();
+  std::string name = f.procedure == GLOBAL_SCOPE ? "main program" : info.procedures[static_cast<size_t>(f.procedure)].name;
+  json frame = {{"id", id}, {"name", name}, {"line", 0}, {"column", 0}, {"instructionPointerReference", Hex(f.pc)}};
+  if (f.line != nullptr) {
+    std::string path = session_.SourcePath(f.line->file);
+    size_t slash = path.rfind('/');
+    frame["source"] = {{"name", slash == std::string::npos ? path : path.substr(slash + 1)}, {"path", path}};
+    frame["line"] = f.line->line;
+    frame["column"] = f.line->column;
+  }
+  return frame;
+}
+
+json Adapter::StackTrace(const json& args, Reply&) {
+  std::vector<Frame> frames = session_.Frames();
+  int64_t start = std::clamp<int64_t>(IntMember(args, "startFrame", 0), 0, static_cast<int64_t>(frames.size()));
+  int64_t levels = IntMember(args, "levels", 0);
+  json list = json::array();
+  for (size_t i = static_cast<size_t>(start); i < frames.size(); ++i) {
+    if (levels > 0 && static_cast<int64_t>(list.size()) == levels) break;
+    list.push_back(FrameJson(frames[i], i));
+  }
+  return {{"stackFrames", list}, {"totalFrames", frames.size()}};
+}
+
+json Adapter::Scopes(const json& args, Reply&) {
+  int64_t frame = IntMember(args, "frameId", -1);
+  if (frame < 0 || static_cast<size_t>(frame) >= session_.Frames().size()) throw RequestError{"no such frame"};
+  size_t f = static_cast<size_t>(frame);
+  auto scope = [&](const char* name, const char* hint, int kind) {
+    json s = {{"name", name}, {"variablesReference", session_.ScopeReference(f, kind)}, {"expensive", false}};
+    if (hint != nullptr) s["presentationHint"] = hint;
+    return s;
+  };
+  return {{"scopes", json::array({scope("Parameters", "arguments", 0), scope("Locals", "locals", 1),
+                                  scope("Globals", nullptr, 2)})}};
+}
+
+namespace {
+
+int Reference(const json& args) {
+  int64_t reference = IntMember(args, "variablesReference", 0);
+  return reference > 0 && reference <= INT32_MAX ? static_cast<int>(reference) : 0;
+}
+
+}  // namespace
+
+json Adapter::Variables(const json& args, Reply&) {
+  std::vector<ShownVariable> vars;
+  if (!session_.Variables(Reference(args), vars)) throw RequestError{"no such variables reference"};
+  json list = json::array();
+  for (const ShownVariable& v : vars) list.push_back(VariableJson(v));
+  return {{"variables", list}};
+}
+
+json Adapter::SetVariable(const json& args, Reply&) {
+  ShownVariable shown;
+  std::string error;
+  if (!session_.SetVariable(Reference(args), StringMember(args, "name"), StringMember(args, "value"), shown, error))
+    throw RequestError{error.empty() ? "no such variables reference" : error};
+  return {{"value", shown.value}, {"type", shown.type}, {"variablesReference", shown.reference}};
+}
+
+json Adapter::Evaluate(const json& args, Reply&) {
+  if (session_.Running()) throw RequestError{"the program is running"};
+  int64_t frame = IntMember(args, "frameId", 0);
+  ShownVariable shown;
+  std::string error;
+  if (frame < 0 || !session_.Evaluate(StringMember(args, "expression"), static_cast<size_t>(frame), shown, error))
+    throw RequestError{error.empty() ? "no such frame" : error};
+  json body = {{"result", shown.value}, {"type", shown.type}, {"variablesReference", shown.reference}};
+  if (shown.hasAddress) body["memoryReference"] = Hex(shown.address);
+  return body;
+}
+
+// The bytes outside the 64 KB space are the unreadable ones.
+json Adapter::ReadMemory(const json& args, Reply&) {
+  int64_t address = static_cast<int64_t>(ParseAddress(StringMember(args, "memoryReference"))) + IntMember(args, "offset", 0);
+  int64_t count = IntMember(args, "count", 0);
+  if (count < 0) throw RequestError{"count must not be negative"};
+  int64_t from = std::clamp<int64_t>(address, 0, ADDRESS_SPACE);
+  int64_t to = std::clamp<int64_t>(address + std::min<int64_t>(count, ADDRESS_SPACE), from, ADDRESS_SPACE);
+  return {{"address", Hex(static_cast<uint32_t>(from))},
+          {"data", Base64(Machine.memory + from, static_cast<size_t>(to - from))},
+          {"unreadableBytes", count - (to - from)}};
+}
+
+json Adapter::InstructionJson(uint16_t a, const DebugLine*& lastLine) const {
+  char text[128];
+  DescribeInstruction(a, text, sizeof text);
+  uint32_t size = std::max<uint32_t>(1, OpcodeDescription(Machine.memory[a]).size);
+  std::string bytes;
+  for (uint32_t k = 0; k < size; ++k) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02X", Machine.memory[(a + k) & 0xFFFF]);
+    bytes += (k > 0 ? " " : "") + std::string(b);
+  }
+  json ins = {{"address", Hex(a)}, {"instructionBytes", bytes}, {"instruction", text}};
+  const DebugLine* l = LineAt(session_.Info(), static_cast<uint16_t>(a - session_.Base()));
+  if (l != nullptr && l != lastLine) {
+    ins["line"] = l->line;
+    ins["column"] = l->column;
+    ins["location"] = {{"path", session_.SourcePath(l->file)}};
+  }
+  lastLine = l;
+  return ins;
+}
+
+// Instructions counted from the one at (or after) the address; those before the first
+// and after the last are placeholders, as the protocol asks.
+json Adapter::Disassemble(const json& args, Reply&) {
+  uint32_t address = static_cast<uint32_t>(
+      (ParseAddress(StringMember(args, "memoryReference")) + static_cast<uint64_t>(IntMember(args, "offset", 0))) & 0xFFFF);
+  int64_t first = IntMember(args, "instructionOffset", 0);
+  int64_t count = IntMember(args, "instructionCount", 0);
+  if (count < 0 || count > 65536) throw RequestError{"instructionCount out of range"};
+  if (first < -65536 || first > 65536) throw RequestError{"instructionOffset out of range"};
+  const std::vector<uint16_t>& code = session_.Instructions();
+  int64_t index = (std::lower_bound(code.begin(), code.end(), static_cast<uint16_t>(address)) - code.begin()) + first;
+  json list = json::array();
+  const DebugLine* lastLine = nullptr;
+  for (int64_t i = index; i < index + count; ++i) {
+    if (i < 0 || i >= static_cast<int64_t>(code.size()))
+      list.push_back({{"address", Hex(i < 0 ? 0 : 0xFFFF)}, {"instruction", "??"}, {"presentationHint", "invalid"}});
+    else
+      list.push_back(InstructionJson(code[static_cast<size_t>(i)], lastLine));
+  }
+  return {{"instructions", list}};
+}
+
+json Adapter::Terminate(const json&, Reply& reply) {
+  reply.terminated = true;
+  return nullptr;
+}
+
+json Adapter::Disconnect(const json&, Reply& reply) {
+  done_ = true;
+  reply.terminated = session_.Launched();
+  return nullptr;
+}
+
+// ---- dispatch
+
+namespace {
+
+enum : uint8_t { ANY_TIME = 0, NEEDS_PROGRAM = 1, NEEDS_STOP = 2 };
+
+}  // namespace
+
+const Adapter::Command* Adapter::FindCommand(const std::string& name) {
+  static const Command COMMANDS[] = {
+      {"initialize", &Adapter::Initialize, ANY_TIME},
+      {"launch", &Adapter::Launch, ANY_TIME},
+      {"configurationDone", &Adapter::ConfigurationDone, ANY_TIME},
+      {"threads", &Adapter::Threads, ANY_TIME},
+      {"terminate", &Adapter::Terminate, ANY_TIME},
+      {"disconnect", &Adapter::Disconnect, ANY_TIME},
+      {"setBreakpoints", &Adapter::SetBreakpoints, NEEDS_PROGRAM},
+      {"setFunctionBreakpoints", &Adapter::SetFunctionBreakpoints, NEEDS_PROGRAM},
+      {"setInstructionBreakpoints", &Adapter::SetInstructionBreakpoints, NEEDS_PROGRAM},
+      {"dataBreakpointInfo", &Adapter::DataBreakpointInfo, NEEDS_PROGRAM},
+      {"setDataBreakpoints", &Adapter::SetDataBreakpoints, NEEDS_PROGRAM},
+      {"pause", &Adapter::Pause, NEEDS_PROGRAM},
+      {"evaluate", &Adapter::Evaluate, NEEDS_PROGRAM},
+      {"readMemory", &Adapter::ReadMemory, NEEDS_PROGRAM},
+      {"disassemble", &Adapter::Disassemble, NEEDS_PROGRAM},
+      {"continue", &Adapter::Continue, NEEDS_PROGRAM | NEEDS_STOP},
+      {"next", &Adapter::Next, NEEDS_PROGRAM | NEEDS_STOP},
+      {"stepIn", &Adapter::StepIn, NEEDS_PROGRAM | NEEDS_STOP},
+      {"stepOut", &Adapter::StepOut, NEEDS_PROGRAM | NEEDS_STOP},
+      {"stackTrace", &Adapter::StackTrace, NEEDS_PROGRAM | NEEDS_STOP},
+      {"scopes", &Adapter::Scopes, NEEDS_PROGRAM | NEEDS_STOP},
+      {"variables", &Adapter::Variables, NEEDS_PROGRAM | NEEDS_STOP},
+      {"setVariable", &Adapter::SetVariable, NEEDS_PROGRAM | NEEDS_STOP},
+  };
+  for (const Command& c : COMMANDS)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// The checks every request passes before its handler: a request, known, in its order.
+const Adapter::Command& Adapter::Admit(const json& message, const std::string& command) const {
+  auto type = message.find("type");
+  if (type == message.end() || *type != "request") throw RequestError{"only requests are handled"};
+  if (command.empty()) throw RequestError{"a request needs its command"};
+  const Command* c = FindCommand(command);
+  if (c == nullptr) throw RequestError{"unknown request: " + command};
+  if (!initialized_ && command != "initialize") throw RequestError{"initialize comes first"};
+  if ((c->needs & NEEDS_PROGRAM) != 0 && !session_.Launched()) throw RequestError{"no program is launched"};
+  bool ended = exitedSent_ && command != "continue";
+  if ((c->needs & NEEDS_STOP) != 0 && (session_.Running() || ended))
+    throw RequestError{session_.Running() ? "the program is running" : "the program has ended"};
+  return *c;
+}
+
+void Adapter::FollowUp(const Reply& reply) {
+  if (reply.initialized) Event("initialized", "");
+  if (reply.exit) Exited(pendingExit_);
+  if (reply.terminated && !exitedSent_) {
+    session_.End();
+    exitedSent_ = true;
+    SendOutput();
+    Event("terminated", "");
+  }
+  if (reply.start) Start();
+}
+
 void Adapter::Handle(std::string_view body) {
   json message = NestsTooDeep(body) ? json(json::value_t::discarded) : json::parse(body.begin(), body.end(), nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
     Event("output", json{{"category", "stderr"}, {"output", "zrcdbg: a message that is not a JSON object\n"}}.dump());
     return;
   }
-  int64_t requestSeq = 0;
-  std::string command;
-  auto seqIt = message.find("seq");
-  if (seqIt != message.end() && seqIt->is_number_integer()) requestSeq = seqIt->get<int64_t>();
-  auto typeIt = message.find("type");
-  auto commandIt = message.find("command");
-  if (commandIt != message.end() && commandIt->is_string()) command = commandIt->get<std::string>();
-  json response = {{"seq", 0}, {"type", "response"}, {"request_seq", requestSeq}, {"command", command},
-                   {"success", true}};
-  std::vector<std::string> after;  // events that follow the response
-  bool startAfter = false;
+  auto seq = message.find("seq");
+  auto commandMember = message.find("command");
+  std::string command = commandMember != message.end() && commandMember->is_string() ? commandMember->get<std::string>() : "";
+  json response = {{"type", "response"}, {"command", command}, {"success", true},
+                   {"request_seq", seq != message.end() && seq->is_number_integer() ? seq->get<int64_t>() : 0}};
+  Reply reply;
   try {
-    if (typeIt == message.end() || *typeIt != "request") throw RequestError{"only requests are handled"};
-    if (command.empty()) throw RequestError{"a request needs its command"};
-    const json& args = Arguments(message);
-    static const char* const KNOWN[] = {
-        "initialize", "launch", "configurationDone", "setBreakpoints", "setFunctionBreakpoints",
-        "setInstructionBreakpoints", "dataBreakpointInfo", "setDataBreakpoints", "threads", "continue",
-        "next", "stepIn", "stepOut", "pause", "stackTrace", "scopes", "variables", "setVariable",
-        "evaluate", "readMemory", "disassemble", "terminate", "disconnect"};
-    if (std::find(std::begin(KNOWN), std::end(KNOWN), command) == std::end(KNOWN))
-      throw RequestError{"unknown request: " + command};
-    bool needsProgram = command != "initialize" && command != "launch" && command != "disconnect" &&
-                        command != "terminate" && command != "configurationDone" && command != "threads";
-    if (!initialized_ && command != "initialize") throw RequestError{"initialize comes first"};
-    if (needsProgram && !session_.Launched()) throw RequestError{"no program is launched"};
-    bool needsStop = command == "stackTrace" || command == "scopes" || command == "variables" ||
-                     command == "setVariable" || command == "next" || command == "stepIn" ||
-                     command == "stepOut" || command == "continue";
-    if (needsStop && (session_.Running() || (exitedSent_ && command != "continue")))
-      throw RequestError{session_.Running() ? "the program is running" : "the program has ended"};
-
-    if (command == "initialize") {
-      if (initialized_) throw RequestError{"initialized already"};
-      initialized_ = true;
-      response["body"] = Capabilities();
-    } else if (command == "launch") {
-      LaunchConfig config;
-      config.program = StringMember(args, "program");
-      if (config.program.empty()) throw RequestError{"launch needs the program"};
-      config.debugInfo = StringMember(args, "debugInfo");
-      config.bindings = StringMember(args, "bindings");
-      config.input = StringMember(args, "input");
-      int64_t limit = IntMember(args, "stepLimit", 10'000'000);
-      if (limit < 0) throw RequestError{"stepLimit must not be negative"};
-      config.stepLimit = static_cast<uint64_t>(limit);
-      config.unboundNop = StringMember(args, "unbound") == "nop";
-      stopOnEntry_ = BoolMember(args, "stopOnEntry", false);
-      std::string error;
-      if (!session_.Launch(config, error)) throw RequestError{error};
-      after.push_back(json{{"seq", 0}, {"type", "event"}, {"event", "initialized"}}.dump());
-      if (configured_) startAfter = true;
-    } else if (command == "configurationDone") {
-      if (configured_) throw RequestError{"configurationDone came already"};
-      configured_ = true;
-      if (session_.Launched()) startAfter = true;
-    } else if (command == "setBreakpoints") {
-      std::string path = StringMember(ObjectMember(args, "source"), "path");
-      auto results = session_.SetLineBreakpoints(path, BreakpointRequests(ArrayMember(args, "breakpoints"), false));
-      json list = json::array();
-      for (const BreakpointResult& r : results) {
-        json b = {{"id", r.id}, {"verified", r.verified}, {"line", r.line}};
-        if (r.verified) b["column"] = r.column;
-        if (!r.message.empty()) b["message"] = r.message;
-        list.push_back(b);
-      }
-      response["body"] = {{"breakpoints", list}};
-    } else if (command == "setFunctionBreakpoints" || command == "setInstructionBreakpoints") {
-      std::vector<BreakpointResult> results;
-      if (command == "setFunctionBreakpoints") {
-        results = session_.SetFunctionBreakpoints(BreakpointRequests(ArrayMember(args, "breakpoints"), true));
-      } else {
-        std::vector<uint16_t> addresses;
-        for (const json& b : ArrayMember(args, "breakpoints")) {
-          if (!b.is_object()) throw RequestError{"a breakpoint must be an object"};
-          int64_t offset = IntMember(b, "offset", 0);
-          addresses.push_back(static_cast<uint16_t>((ParseAddress(StringMember(b, "instructionReference")) + offset) & 0xFFFF));
-        }
-        results = session_.SetInstructionBreakpoints(addresses);
-      }
-      json list = json::array();
-      for (const BreakpointResult& r : results) {
-        json b = {{"id", r.id}, {"verified", r.verified}};
-        if (r.line > 0) b["line"] = r.line;
-        if (!r.message.empty()) b["message"] = r.message;
-        list.push_back(b);
-      }
-      response["body"] = {{"breakpoints", list}};
-    } else if (command == "dataBreakpointInfo") {
-      int64_t reference = IntMember(args, "variablesReference", 0);
-      std::string name = StringMember(args, "name");
-      uint32_t address = 0, size = 0;
-      if (reference > 0 && reference < INT32_MAX && session_.VariableStorage(static_cast<int>(reference), name, address, size)) {
-        response["body"] = {{"dataId", Hex(address) + ":" + std::to_string(size)},
-                            {"description", name + " (" + std::to_string(size) + " bytes at " + Hex(address) + ")"},
-                            {"accessTypes", json::array({"write"})}};
-      } else {
-        response["body"] = {{"dataId", nullptr}, {"description", "only variables of a frame can be watched"}};
-      }
-    } else if (command == "setDataBreakpoints") {
-      std::vector<std::pair<uint32_t, uint32_t>> watches;
-      json list = json::array();
-      for (const json& b : ArrayMember(args, "breakpoints")) {
-        if (!b.is_object()) throw RequestError{"a breakpoint must be an object"};
-        std::string id = StringMember(b, "dataId");
-        size_t colon = id.find(':');
-        if (colon == std::string::npos) throw RequestError{"not a data breakpoint id: " + id};
-        uint32_t size = static_cast<uint32_t>(std::strtoul(id.c_str() + colon + 1, nullptr, 10));
-        watches.emplace_back(ParseAddress(id.substr(0, colon)), size == 5 ? 5u : 2u);
-        list.push_back({{"verified", true}});
-      }
-      session_.SetWatches(watches);
-      response["body"] = {{"breakpoints", list}};
-    } else if (command == "threads") {
-      response["body"] = {{"threads", json::array({{{"id", 1}, {"name", "program"}}})}};
-    } else if (command == "continue" || command == "next" || command == "stepIn" || command == "stepOut") {
-      if (pendingExit_ != 0 || session_.Ended()) {
-        startAfter = false;
-        after.push_back("exit");
-      } else {
-        bool instruction = StringMember(args, "granularity") == "instruction";
-        ResumeMode mode = command == "continue" ? ResumeMode::CONTINUE
-                          : instruction         ? ResumeMode::INSTRUCTION
-                          : command == "next"   ? ResumeMode::NEXT
-                          : command == "stepIn" ? ResumeMode::STEP_IN
-                                                : ResumeMode::STEP_OUT;
-        session_.Resume(mode);
-      }
-      if (command == "continue") response["body"] = {{"allThreadsContinued", true}};
-    } else if (command == "pause") {
-      if (session_.Running()) session_.RequestPause();
-    } else if (command == "stackTrace") {
-      std::vector<Frame> frames = session_.Frames();
-      int64_t start = std::max<int64_t>(0, IntMember(args, "startFrame", 0));
-      int64_t levels = IntMember(args, "levels", 0);
-      json list = json::array();
-      for (size_t i = static_cast<size_t>(std::min<int64_t>(start, static_cast<int64_t>(frames.size())));
-           i < frames.size() && (levels <= 0 || static_cast<int64_t>(list.size()) < levels); ++i) {
-        const Frame& f = frames[i];
-        const DebugInfo& info = session_.Info();
-        std::string name = f.procedure == GLOBAL_SCOPE ? "main program" : info.procedures[static_cast<size_t>(f.procedure)].name;
-        json frame = {{"id", i}, {"name", name}, {"line", 0}, {"column", 0},
-                      {"instructionPointerReference", Hex(f.pc)}};
-        if (f.line != nullptr) {
-          std::string path = session_.SourcePath(f.line->file);
-          size_t slash = path.rfind('/');
-          frame["source"] = {{"name", slash == std::string::npos ? path : path.substr(slash + 1)}, {"path", path}};
-          frame["line"] = f.line->line;
-          frame["column"] = f.line->column;
-        }
-        list.push_back(frame);
-      }
-      response["body"] = {{"stackFrames", list}, {"totalFrames", frames.size()}};
-    } else if (command == "scopes") {
-      int64_t frame = IntMember(args, "frameId", -1);
-      if (frame < 0 || static_cast<size_t>(frame) >= session_.Frames().size()) throw RequestError{"no such frame"};
-      size_t f = static_cast<size_t>(frame);
-      response["body"] = {{"scopes", json::array({
-          {{"name", "Parameters"}, {"presentationHint", "arguments"}, {"variablesReference", session_.ScopeReference(f, 0)}, {"expensive", false}},
-          {{"name", "Locals"}, {"presentationHint", "locals"}, {"variablesReference", session_.ScopeReference(f, 1)}, {"expensive", false}},
-          {{"name", "Globals"}, {"variablesReference", session_.ScopeReference(f, 2)}, {"expensive", false}},
-      })}};
-    } else if (command == "variables") {
-      int64_t reference = IntMember(args, "variablesReference", 0);
-      std::vector<ShownVariable> vars;
-      if (reference <= 0 || reference > INT32_MAX || !session_.Variables(static_cast<int>(reference), vars))
-        throw RequestError{"no such variables reference"};
-      json list = json::array();
-      for (const ShownVariable& v : vars) list.push_back(VariableJson(v));
-      response["body"] = {{"variables", list}};
-    } else if (command == "setVariable") {
-      int64_t reference = IntMember(args, "variablesReference", 0);
-      ShownVariable shown;
-      std::string error;
-      if (reference <= 0 || reference > INT32_MAX ||
-          !session_.SetVariable(static_cast<int>(reference), StringMember(args, "name"), StringMember(args, "value"), shown, error))
-        throw RequestError{error.empty() ? "no such variables reference" : error};
-      response["body"] = {{"value", shown.value}, {"type", shown.type}, {"variablesReference", shown.reference}};
-    } else if (command == "evaluate") {
-      if (session_.Running()) throw RequestError{"the program is running"};
-      int64_t frame = IntMember(args, "frameId", 0);
-      ShownVariable shown;
-      std::string error;
-      if (frame < 0 || !session_.Evaluate(StringMember(args, "expression"), static_cast<size_t>(frame), shown, error))
-        throw RequestError{error.empty() ? "no such frame" : error};
-      response["body"] = {{"result", shown.value}, {"type", shown.type}, {"variablesReference", shown.reference}};
-      if (shown.hasAddress) response["body"]["memoryReference"] = Hex(shown.address);
-    } else if (command == "readMemory") {
-      int64_t address = static_cast<int64_t>(ParseAddress(StringMember(args, "memoryReference"))) + IntMember(args, "offset", 0);
-      int64_t count = IntMember(args, "count", 0);
-      if (count < 0) throw RequestError{"count must not be negative"};
-      int64_t from = std::clamp<int64_t>(address, 0, ADDRESS_SPACE);
-      int64_t to = std::clamp<int64_t>(address + count, from, ADDRESS_SPACE);
-      response["body"] = {{"address", Hex(static_cast<uint32_t>(from))},
-                          {"data", Base64(Machine.memory + from, static_cast<size_t>(to - from))},
-                          {"unreadableBytes", count - (to - from)}};
-    } else if (command == "disassemble") {
-      uint32_t address = (ParseAddress(StringMember(args, "memoryReference")) + static_cast<uint32_t>(IntMember(args, "offset", 0))) & 0xFFFF;
-      int64_t first = IntMember(args, "instructionOffset", 0);
-      int64_t count = IntMember(args, "instructionCount", 0);
-      if (count < 0 || count > 65536) throw RequestError{"instructionCount out of range"};
-      const std::vector<uint16_t>& code = session_.Instructions();
-      auto at = std::lower_bound(code.begin(), code.end(), static_cast<uint16_t>(address));
-      int64_t index = (at - code.begin()) + first;
-      json list = json::array();
-      const DebugLine* lastLine = nullptr;
-      for (int64_t i = index; i < index + count; ++i) {
-        if (i < 0 || i >= static_cast<int64_t>(code.size())) {
-          list.push_back({{"address", Hex(i < 0 ? 0 : 0xFFFF)}, {"instruction", "??"}, {"presentationHint", "invalid"}});
-          continue;
-        }
-        uint16_t a = code[static_cast<size_t>(i)];
-        char text[128];
-        DescribeInstruction(a, text, sizeof text);
-        uint32_t size = std::max<uint32_t>(1, OpcodeDescription(Machine.memory[a]).size);
-        std::string bytes;
-        for (uint32_t k = 0; k < size; ++k) {
-          char b[4];
-          std::snprintf(b, sizeof b, "%02X", Machine.memory[(a + k) & 0xFFFF]);
-          bytes += (k > 0 ? " " : "") + std::string(b);
-        }
-        json ins = {{"address", Hex(a)}, {"instructionBytes", bytes}, {"instruction", text}};
-        const DebugLine* l = LineAt(session_.Info(), static_cast<uint16_t>(a - session_.Base()));
-        if (l != nullptr && l != lastLine) {
-          ins["line"] = l->line;
-          ins["column"] = l->column;
-          ins["location"] = {{"path", session_.SourcePath(l->file)}};
-        }
-        lastLine = l;
-        list.push_back(ins);
-      }
-      response["body"] = {{"instructions", list}};
-    } else if (command == "terminate" || command == "disconnect") {
-      if (command == "disconnect") done_ = true;
-      if (session_.Launched() && !exitedSent_) after.push_back("exit-terminated");
-      else if (command == "terminate") after.push_back("terminated-only");
-    } else {
-      throw RequestError{"unknown request: " + command};
-    }
+    const Command& c = Admit(message, command);
+    json result = (this->*c.handler)(Arguments(message), reply);
+    if (!result.is_null()) response["body"] = result;
   } catch (const RequestError& e) {
     response["success"] = false;
     response["message"] = e.message;
-    response.erase("body");
+    reply = Reply{};
   } catch (const json::exception& e) {
     response["success"] = false;
     response["message"] = std::string("a malformed request: ") + e.what();
-    response.erase("body");
+    reply = Reply{};
   }
   response["seq"] = seq_++;
   Send(response.dump(-1, ' ', false, json::error_handler_t::replace));
-  for (const std::string& e : after) {
-    if (e == "exit") {
-      Exited(pendingExit_);
-    } else if (e == "exit-terminated") {
-      session_.End();
-      exitedSent_ = true;
-      SendOutput();
-      Event("terminated", "");
-    } else if (e == "terminated-only") {
-      if (!exitedSent_) Event("terminated", "");
-    } else {
-      json event = json::parse(e);
-      event["seq"] = seq_++;
-      Send(event.dump());
-    }
-  }
-  if (startAfter) Start();
+  FollowUp(reply);
 }

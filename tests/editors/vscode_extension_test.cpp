@@ -44,8 +44,8 @@ std::set<std::string> Strings(const JsonValue& list) {
 // The members the adapter reads from a launch request's arguments.
 std::set<std::string> LaunchArgumentsRead() {
   std::string code = ReadFileBytes(SOURCE_DIR "/zrcdbg/adapter.cpp");
-  size_t start = code.find("command == \"launch\"");
-  size_t end = code.find("} else if", start);
+  size_t start = code.find("json Adapter::Launch(");
+  size_t end = code.find("\n}\n", start);
   std::string branch = code.substr(start, end - start);
   std::set<std::string> names;
   std::regex member(R"((String|Int|Bool)Member\(args, \"(\w+)\")");

@@ -122,7 +122,7 @@ test('a breakpoint on a line without code moves to the next line with code', asy
   const program = compile('PROG', PROGRAM);
   await withClient(async (dc) => {
     await dc.hitBreakpoint(program.launch, { path: program.source, line: 19 },
-                           { line: 21 }, { line: 21 });
+                           { path: program.source, line: 21 }, { path: program.source, line: 21 });
   });
 });
 
