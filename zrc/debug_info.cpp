@@ -127,11 +127,12 @@ bool ReadProcedure(const Fields& f, DebugInfo& info) {
   p.name = std::string(f.words[1]);
   p.frameless = f.words[6] == "frameless";
   p.realResult = f.words[7] == "real";
-  // A procedure's outer one comes before it: the records follow the declarations.
+  // A procedure's outer one comes before it: the records follow the declarations, and
+  // the chain of outer procedures ends.
   return Address(f.words[2], p.entry) && Address(f.words[3], p.end) && Number(f.words[4], p.level) &&
          Number(f.words[5], p.frameSize) && (p.frameless || f.words[6] == "frame") &&
          (p.realResult || f.words[7] == "int") && Number(f.words[8], p.parameters) &&
-         Scope(f.words[9], p.outer, info.procedures.size() + 1) && (info.procedures.push_back(p), true);
+         Scope(f.words[9], p.outer, info.procedures.size()) && (info.procedures.push_back(p), true);
 }
 
 bool ReadVariable(const Fields& f, DebugInfo& info) {

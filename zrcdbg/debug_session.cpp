@@ -754,8 +754,20 @@ bool DebugSession::EvaluateNumber(const std::string& textIn, const Frame& frame,
   return true;
 }
 
+// Parentheses and subscripts nest at most this deep: the evaluation recurses on them.
+constexpr int MAX_EXPRESSION_DEPTH = 32;
+
 bool DebugSession::Evaluate(const std::string& expression, size_t frameIndex, ShownVariable& shown,
                             std::string& error) const {
+  int depth = 0, deepest = 0;
+  for (char c : expression) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    deepest = std::max(deepest, depth);
+  }
+  if (deepest > MAX_EXPRESSION_DEPTH || expression.size() > 4096) {
+    error = "the expression is too long or nests too deeply";
+    return false;
+  }
   std::vector<Frame> frames = Frames();
   if (frameIndex >= frames.size()) {
     error = "no such frame";

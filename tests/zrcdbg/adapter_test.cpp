@@ -108,4 +108,20 @@ TEST(Adapter, RunsALaunchedProgramToItsExitInSlices) {
   EXPECT_FALSE(t.Request("stackTrace")["success"].get<bool>());
 }
 
+// Expressions come from the client: one that nests deeper than the evaluator goes is
+// refused rather than followed down.
+TEST(Adapter, RefusesAnExpressionThatNestsTooDeeply) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "int I;\r\nbegin I:= 1 end\r\n");
+  ASSERT_EQ(RunExecutable(dir, COMPILER_PATH, {"--debug-info", "PROG.dbg", "PROG"}, "").status, 0);
+  Transcript t;
+  t.Request("initialize");
+  ASSERT_TRUE(t.Request("launch", {{"program", dir.Path() + "/PROG.ZRC"}, {"stopOnEntry", true}})["success"].get<bool>());
+  t.Request("configurationDone");
+  EXPECT_EQ(t.Request("evaluate", {{"expression", "(I + 1) * 2"}})["body"]["result"], "2");
+  json deep = t.Request("evaluate", {{"expression", std::string(100000, '(') + "I" + std::string(100000, ')')}});
+  EXPECT_EQ(deep["success"], false);
+  EXPECT_EQ(deep["message"], "the expression is too long or nests too deeply");
+}
+
 }  // namespace
