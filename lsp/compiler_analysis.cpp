@@ -2,7 +2,6 @@
 // text held in memory, its include files read through the server's reader, the ZRC
 // output on the null device and the console in memory. The compiler's observers tell
 // it every declaration, use, release, file switch and diagnostic as they happen.
-#include <cmath>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -20,14 +19,14 @@
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/run.h"
+#include "zrc/real_format.h"
 
 namespace lsp {
 
 namespace {
 
 constexpr uint16_t NO_ENTRY = 0xFFFF;
-constexpr int EXPONENT_BIAS = 128;
-constexpr int MANTISSA_BITS = 30;  // the mantissa is 1.f with f in the low 30 bits
 
 // A procedure whose block is being compiled: its own declaration (-1 without a name),
 // the one its names take as parent, and where its first keyword stands.
@@ -85,19 +84,9 @@ Declaration& DeclarationAt(int index) {
 }
 
 std::string StoredName(uint16_t slot) {
-  std::string name;
-  for (int k = 0; k < NAME_LENGTH; ++k) name += SymbolNames[slot + NAME_CAPACITY * k];
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
-}
-
-// The target real format: exponent byte excess 128, then the mantissa 1.f as a 32-bit
-// two's-complement number with the binary point after its second bit.
-double RealValue(const uint8_t bytes[8]) {
-  uint32_t bits = static_cast<uint32_t>(bytes[1]) << 24 | static_cast<uint32_t>(bytes[2]) << 16 |
-                  static_cast<uint32_t>(bytes[3]) << 8 | bytes[4];
-  auto mantissa = static_cast<int32_t>(bits);
-  return std::ldexp(static_cast<double>(mantissa), bytes[0] - EXPONENT_BIAS - MANTISSA_BITS);
+  std::string_view name = SymbolName(slot);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return std::string(name);
 }
 
 // The entry's kind and value as they stand now, when it goes.
@@ -109,7 +98,7 @@ void Finish(uint16_t slot) {
   name.level = SymbolLevels[slot];
   name.value = SymbolValues[slot];
   if (name.kind == NK_REAL_CONST && name.value < REAL_CONST_CAPACITY)
-    name.realValue = RealValue(RealConstTable[name.value]);
+    name.realValue = DecodeReal(RealConstTable[name.value]);
   Active->slotDeclaration[slot] = -1;
 }
 

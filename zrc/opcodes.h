@@ -92,10 +92,63 @@ enum : uint8_t {
   FORM_ADDRESS_ZERO3 = FORM_RELOC | FORM_ZERO3,
 };
 
+// Static levels are twice the nesting depth: 0 for the main program, 2, 4, ... 14.
+constexpr uint8_t MAX_LEVEL = 14;
+
+// The constant that a PUSHS opcode carries, -1 to 62.
+constexpr int16_t PUSHS_BIAS = 0x41;
+constexpr int16_t PushsValue(uint8_t op) { return static_cast<int16_t>(op - PUSHS_BIAS); }
+constexpr uint8_t PushsOpcode(int16_t n) { return static_cast<uint8_t>(PUSHS_BIAS + n); }
+
+// What the operand bytes after an opcode mean, for reading code back.
+enum OperandKind : uint8_t {
+  OPERANDS_NONE,
+  OPERANDS_COUNT,            // n: one byte (ENTER, ARGS, INTR)
+  OPERANDS_SHORT_OFFSET,     // off: even in the current frame, odd in the global one
+  OPERANDS_SIGNED_BYTE,      // PUSHB: a constant from -128 to 127
+  OPERANDS_BACK,             // JMPB: the target n bytes before the instruction
+  OPERANDS_VARIABLE,         // level, off
+  OPERANDS_ADDRESS,          // a code address (relocatable)
+  OPERANDS_WORD,             // PUSHW: a constant, or a relocated table address
+  OPERANDS_EXTERNAL,         // CALLX: a fixed address outside the program
+  OPERANDS_CALL,             // n: (callee's level + 2) x 16 + argument bytes; code address
+  OPERANDS_FOR_NEXT,         // level, off, the code address of the loop's FORTEST
+  OPERANDS_REAL,             // PUSHR: five bytes, or a relocated table address and 00 00 00
+  OPERANDS_CONSTANT_IN_OP,   // PUSHS: the constant is the opcode less PUSHS_BIAS
+  OPERANDS_OFFSET_IN_OP,     // LODS: the short offset is the opcode less LODS
+};
+
 // One row per opcode 0x00 to 0x3F, and one each for the PUSHS and LODS ranges: the
-// mnemonic and the instruction's size in code bytes.
+// mnemonic, the instruction's size in code bytes, the form with which the emitter writes
+// it, and the meaning of its operand bytes. FORNEXT's form writes its first three bytes;
+// the address of its FORTEST follows, written on its own.
 struct OpcodeInfo {
   const char* mnemonic;
   uint8_t size;
+  uint8_t form;
+  OperandKind operands;
 };
 const OpcodeInfo& OpcodeDescription(uint8_t op);
+
+// One instruction read back from code. Which fields are set follows the operand kind.
+struct Instruction {
+  uint8_t op;
+  uint8_t size;
+  OperandKind operands;
+  const char* mnemonic;
+  uint8_t level;   // VARIABLE, FOR_NEXT; for CALL the level of the callee's body
+  uint8_t offset;  // VARIABLE, FOR_NEXT, SHORT_OFFSET, OFFSET_IN_OP
+  uint8_t count;   // COUNT; BACK's distance; CALL's argument bytes
+  uint16_t word;   // the address, constant or target; BACK's target
+  uint8_t wordAt;  // where word lies in the instruction (0: it is not in the code)
+};
+
+// The body level (the callee's level + 2) and the argument bytes in CALL's first operand.
+constexpr uint8_t CallLevel(uint8_t n) { return static_cast<uint8_t>((n >> 5) * 2); }
+constexpr uint8_t CallArgumentBytes(uint8_t n) { return n & 0x1F; }
+// JMPB's target: n bytes before the instruction at `at`, in 16-bit addresses.
+constexpr uint16_t BackTarget(uint32_t at, uint8_t n) { return static_cast<uint16_t>((at - n) & 0xFFFF); }
+
+// Decodes the instruction at code[0], which stands at address `at`; the caller makes
+// sure that OpcodeDescription(code[0]).size bytes can be read.
+Instruction DecodeInstruction(const uint8_t* code, uint32_t at);

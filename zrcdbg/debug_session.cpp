@@ -17,7 +17,7 @@
 #include "zrcrun/options.h"
 #include "zrcrun/services.h"
 #include "zrcrun/trace.h"
-#include "zrcrun/zrc_reals.h"
+#include "zrc/real_format.h"
 
 namespace {
 
@@ -584,7 +584,7 @@ bool DebugSession::SetVariable(int reference, const std::string& name, const std
   if (size == REAL_BYTES) {
     double r = std::strtod(text.c_str(), &end);
     uint8_t bytes[REAL_BYTES];
-    if (end == text.c_str() || *end != '\0' || !EncodeReal(r, bytes)) {
+    if (end == text.c_str() || *end != '\0' || EncodeReal(r, bytes) == REAL_TOO_BIG) {
       error = "not a real: " + value;
       return false;
     }

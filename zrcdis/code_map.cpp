@@ -47,19 +47,20 @@ bool ClaimText(Tracer& t, uint32_t from, uint32_t to) {
   return true;
 }
 
-void NameTable(Tracer& t, uint32_t pc, uint8_t role) {
-  if (!IsRelocatedWord(t.image, pc + 1)) return;
-  uint32_t a = WordAt(t.image, pc + 1);
+// A PUSHW or PUSHR whose word (at offset at) is relocated names a table; a PUSHR only
+// when three zero bytes follow the word.
+void NameTable(Tracer& t, uint32_t at, uint8_t role) {
+  if (!IsRelocatedWord(t.image, at)) return;
+  uint32_t a = WordAt(t.image, at);
   if (role == NAMED_REAL_TABLE &&
-      (t.image.bytes[pc + 3] != 0 || t.image.bytes[pc + 4] != 0 || t.image.bytes[pc + 5] != 0))
+      (t.image.bytes[at + 2] != 0 || t.image.bytes[at + 3] != 0 || t.image.bytes[at + 4] != 0))
     return;
   if (a < t.image.length) t.map.named[a] |= role;
 }
 
 // JSR: a later target jumps over inline text and goes on there; any other target is a
 // frameless procedure that returns after the JSR.
-void TraceJsr(Tracer& t, uint32_t pc) {
-  uint32_t target = WordAt(t.image, pc + 1);
+void TraceJsr(Tracer& t, uint32_t pc, uint32_t target) {
   if (target >= pc + 3 && ClaimText(t, pc + 3, target)) {
     Target(t, target, NAMED_JUMP);
     return;
@@ -70,23 +71,19 @@ void TraceJsr(Tracer& t, uint32_t pc) {
 
 // Decodes the instruction at pc and queues where control goes after it.
 void TraceOne(Tracer& t, uint32_t pc) {
-  uint8_t op = t.image.bytes[pc];
-  uint32_t size = OpcodeDescription(op).size;
-  if (!Claim(t, pc, size)) return;
-  uint32_t next = pc + size;
-  switch (op) {
+  if (!Claim(t, pc, OpcodeDescription(t.image.bytes[pc]).size)) return;
+  Instruction in = DecodeInstruction(t.image.bytes + pc, pc);
+  switch (in.op) {
     case EXIT: case RET: case RTS: return;
-    case JMP: Target(t, WordAt(t.image, pc + 1), NAMED_JUMP); return;
-    case JMPB: Target(t, (pc - t.image.bytes[pc + 1]) & 0xFFFF, NAMED_JUMP); return;
-    case FORNEXT: Target(t, WordAt(t.image, pc + 3), NAMED_JUMP); return;
-    case JPF: case CASE: case FORTEST: Target(t, WordAt(t.image, pc + 1), NAMED_JUMP); break;
-    case CALL: Target(t, WordAt(t.image, pc + 2), NAMED_CALL); break;
-    case JSR: TraceJsr(t, pc); return;
-    case PUSHW: NameTable(t, pc, NAMED_INT_TABLE); break;
-    case PUSHR: NameTable(t, pc, NAMED_REAL_TABLE); break;
+    case JMP: case JMPB: case FORNEXT: Target(t, in.word, NAMED_JUMP); return;
+    case JPF: case CASE: case FORTEST: Target(t, in.word, NAMED_JUMP); break;
+    case CALL: Target(t, in.word, NAMED_CALL); break;
+    case JSR: TraceJsr(t, pc, in.word); return;
+    case PUSHW: NameTable(t, pc + in.wordAt, NAMED_INT_TABLE); break;
+    case PUSHR: NameTable(t, pc + in.wordAt, NAMED_REAL_TABLE); break;
     default: break;
   }
-  Queue(t, next);
+  Queue(t, pc + in.size);
 }
 
 }  // namespace

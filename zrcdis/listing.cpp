@@ -2,11 +2,11 @@
 // in hex, the mnemonic or data form, the operands, and a comment where it helps.
 #include "zrcdis/listing.h"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
 #include "zrc/opcodes.h"
+#include "zrc/real_format.h"
 #include "zrcdis/text_forms.h"
 
 namespace {
@@ -95,13 +95,7 @@ void AddTarget(Lister& l, uint32_t value, bool relocated) {
 
 bool Outside(const Lister& l, uint32_t value) { return value >= l.image.length; }
 
-double RealValue(const uint8_t* b) {
-  int32_t mantissa = static_cast<int32_t>(static_cast<uint32_t>(b[1]) << 24 | b[2] << 16 | b[3] << 8 | b[4]);
-  if (mantissa == 0) return 0.0;
-  return std::ldexp(static_cast<double>(mantissa), b[0] - 158);
-}
-
-void AddReal(Lister& l, const uint8_t* b) { Add(l, "%.9G", RealValue(b)); }
+void AddReal(Lister& l, const uint8_t* b) { Add(l, "%.9G", DecodeReal(b)); }
 
 // "*Lxxxx" for a relocated word and three zero bytes, the real's value otherwise.
 void AddRealOperand(Lister& l, uint32_t at) {
@@ -115,63 +109,37 @@ void AddShortForm(Lister& l, uint32_t offset) {
   Add(l, offset % 2 == 0 ? "  ; local" : "  ; global");
 }
 
-// The operand of an instruction that names a code address; false for the others.
-bool AddControlOperand(Lister& l, uint32_t pc, uint32_t& target) {
-  const uint8_t* b = l.image.bytes + pc;
-  switch (b[0]) {
-    case CALL:
-      target = WordAt(l.image, pc + 2);
-      AddTarget(l, target, IsRelocatedWord(l.image, pc + 2));
-      Add(l, ", level %u, %u bytes", (b[1] >> 5) * 2u, b[1] & 0x1Fu);
-      return true;
-    case JMP: case JPF: case FORTEST: case CASE: case JSR:
-      target = WordAt(l.image, pc + 1);
-      AddTarget(l, target, IsRelocatedWord(l.image, pc + 1));
-      return true;
-    case FORNEXT:
-      target = WordAt(l.image, pc + 3);
-      Add(l, "%u,%u, ", b[1], b[2]);
-      AddTarget(l, target, IsRelocatedWord(l.image, pc + 3));
-      return true;
-    case JMPB:
-      target = (pc - b[1]) & 0xFFFF;
-      AddTarget(l, target, false);
-      return true;
-    default: return false;
-  }
-}
-
-// The operands of every other instruction: variables, constants, addresses, reals.
-void AddValueOperand(Lister& l, uint32_t pc) {
-  const uint8_t* b = l.image.bytes + pc;
-  switch (b[0]) {
-    case LOD: case LDXB: case STO: case STXB: case ADDR: case LODR: case STOR:
-      Add(l, "%u,%u", b[1], b[2]);
-      break;
-    case ENTER: case ARGS: case INTR: Add(l, "%u", b[1]); break;
-    case PUSHB: Add(l, "%d", static_cast<int8_t>(b[1])); break;
-    case PUSHW:
-      if (IsRelocatedWord(l.image, pc + 1)) AddTarget(l, WordAt(l.image, pc + 1), true);
-      else Add(l, "%d", static_cast<int16_t>(WordAt(l.image, pc + 1)));
-      break;
-    case CALLX:
-      Add(l, IsRelocatedWord(l.image, pc + 1) ? "*$%04X" : "$%04X", WordAt(l.image, pc + 1));
-      break;
-    case PUSHR: AddRealOperand(l, pc + 1); break;
-    case LDXBS: case STOS: case STXBS: AddShortForm(l, b[1]); break;
-    default:
-      if (b[0] >= LODS) AddShortForm(l, b[0] - LODS);
-      else if (b[0] >= PUSHS) Add(l, "%d", b[0] - 0x41);
-      break;
-  }
-}
-
-// The operands of the instruction at pc, decoded by its opcode; a target outside the
-// image gets its comment.
+// The operands of the instruction at pc, decoded by what its bytes mean; a code address
+// outside the image gets its comment.
 void AddOperands(Lister& l, uint32_t pc) {
-  uint32_t target = 0;
-  if (!AddControlOperand(l, pc, target)) AddValueOperand(l, pc);
-  else if (Outside(l, target)) Add(l, "  ; outside the image");
+  Instruction in = DecodeInstruction(l.image.bytes + pc, pc);
+  bool relocated = in.wordAt != 0 && IsRelocatedWord(l.image, pc + in.wordAt);
+  switch (in.operands) {
+    case OPERANDS_NONE: return;
+    case OPERANDS_VARIABLE: Add(l, "%u,%u", in.level, in.offset); return;
+    case OPERANDS_COUNT: Add(l, "%u", in.count); return;
+    case OPERANDS_SIGNED_BYTE: case OPERANDS_CONSTANT_IN_OP:
+      Add(l, "%d", static_cast<int16_t>(in.word));
+      return;
+    case OPERANDS_SHORT_OFFSET: case OPERANDS_OFFSET_IN_OP: AddShortForm(l, in.offset); return;
+    case OPERANDS_WORD:
+      if (relocated) AddTarget(l, in.word, true);
+      else Add(l, "%d", static_cast<int16_t>(in.word));
+      return;
+    case OPERANDS_EXTERNAL: Add(l, relocated ? "*$%04X" : "$%04X", in.word); return;
+    case OPERANDS_REAL: AddRealOperand(l, pc + in.wordAt); return;
+    case OPERANDS_CALL:
+      AddTarget(l, in.word, relocated);
+      Add(l, ", level %u, %u bytes", in.level, in.count);
+      break;
+    case OPERANDS_FOR_NEXT:
+      Add(l, "%u,%u, ", in.level, in.offset);
+      AddTarget(l, in.word, relocated);
+      break;
+    case OPERANDS_ADDRESS: AddTarget(l, in.word, relocated); break;
+    case OPERANDS_BACK: AddTarget(l, in.word, false); break;
+  }
+  if (Outside(l, in.word)) Add(l, "  ; outside the image");
 }
 
 uint32_t ListInstruction(Lister& l, uint32_t pc) {

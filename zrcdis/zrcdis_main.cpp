@@ -3,12 +3,14 @@
 #include "zrcdis/zrcdis_main.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "runtime/tool_command_line.h"
 #include "runtime/tool_info.h"
 #include "zrc/debug_info.h"
 #include "zrc/zrc_file.h"
@@ -31,56 +33,40 @@ const ToolInfo kZrcdis = {
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
-    "Exit status: 0 listed; 1 bad command line or output failure; 3 the file\n"
-    "cannot be loaded.\n"};
+    "Exit status: 0 listed; 1 a bad command line, a file that cannot be loaded, or a\n"
+    "listing that could not be written.\n"};
 
 struct CommandLine {
   bool records = false;
   bool source = false;
   std::string debugInfo;
-  const char* name = nullptr;
+  std::string name;
 };
 
-int BadCommand(std::FILE* err, const std::string& why) {
-  std::fprintf(err, "zrcdis: %s (zrcdis --help tells more)\n", why.c_str());
-  return ZRCDIS_BAD_COMMAND;
-}
+int BadCommand(std::FILE* err, const std::string& why) { return RefuseCommandLine(err, "zrcdis", why); }
+
+constexpr ToolOption ZRCDIS_OPTIONS[] = {{"--records", false}, {"--source", false}, {"--debug-info", true}};
 
 // Reads the options and the name; a status other than ZRCDIS_LISTED ends the run.
 int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLine& line) {
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (options && std::strcmp(arg, "--") == 0) {
-      options = false;
-    } else if (options && std::strcmp(arg, "--records") == 0) {
+  std::vector<ToolArgument> arguments;
+  if (!ScanToolArguments(argc, argv, ZRCDIS_OPTIONS, arguments, err, "zrcdis")) return ZRCDIS_BAD_COMMAND;
+  for (const ToolArgument& arg : arguments) {
+    if (arg.option != nullptr && arg.option->name == "--records") {
       line.records = true;
-    } else if (options && std::strcmp(arg, "--source") == 0) {
+    } else if (arg.option != nullptr) {
+      // --debug-info FILE implies --source.
       line.source = true;
-    } else if (options && std::strcmp(arg, "--debug-info") == 0) {
-      if (i + 1 == argc || argv[i + 1][0] == '\0') return BadCommand(err, "--debug-info needs a file name");
-      line.debugInfo = argv[++i];
-      line.source = true;
-    } else if (options && arg[0] == '-' && arg[1] != 0) {
-      return BadCommand(err, std::string("unknown option ") + arg);
-    } else if (line.name != nullptr) {
-      return BadCommand(err, std::string("one file name only: ") + line.name + " and " + arg);
+      if (arg.option->name == "--debug-info") line.debugInfo = arg.text;
+      if (arg.option->name == "--debug-info" && arg.text.empty()) return BadCommand(err, "--debug-info needs a file name");
+    } else if (!line.name.empty()) {
+      return BadCommand(err, "one file name only: " + line.name + " and " + std::string(arg.text));
     } else {
-      line.name = arg;
+      line.name = arg.text;
     }
   }
-  if (line.name == nullptr) return BadCommand(err, "no file name given");
+  if (line.name.empty()) return BadCommand(err, "no file name given");
   return ZRCDIS_LISTED;
-}
-
-// "--help" or "--version" anywhere among the arguments is answered alone.
-int AnswerInfo(int argc, const char* const* argv) {
-  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    const char* pair[] = {argv[0], argv[i]};
-    int status = AnswerInfoRequest(2, pair, kZrcdis);
-    if (status != INFO_NOT_ASKED) return status;
-  }
-  return INFO_NOT_ASKED;
 }
 
 // The source lines of a file, read once; none when it cannot be read.
@@ -115,6 +101,24 @@ ListingNotes SourceNotes(const DebugInfo& info) {
   return notes;
 }
 
+// The notes of --source from the program's debug information; false after a message.
+bool ReadSourceNotes(const CommandLine& line, uint32_t length, ListingNotes& notes, std::FILE* err) {
+  DebugInfo info;
+  bool found = false;
+  std::string error;
+  std::string beside = DebugInfoBeside(ZrcFileName(line.name));
+  if (!LoadDebugInfoFor(ZrcFileName(line.name), line.debugInfo, length, info, found, error)) {
+    std::fprintf(err, "zrcdis: %s\n", error.c_str());
+    return false;
+  }
+  if (!found) {
+    std::fputs(FailureLine("zrcdis", beside, "no debug information", "compile with --debug-info").c_str(), err);
+    return false;
+  }
+  notes = SourceNotes(info);
+  return true;
+}
+
 void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
   for (uint32_t word : log.entryWords)
     if (word >= 1 && IsRelocatedWord(image, word)) AddEntry(map, image, word - 1);
@@ -123,7 +127,7 @@ void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
 }  // namespace
 
 int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  if (int status = AnswerInfo(argc, argv); status != INFO_NOT_ASKED) return status;
+  if (int status = AnswerInfoRequestAnywhere(argc, argv, kZrcdis); status != INFO_NOT_ASKED) return status;
   CommandLine line;
   int status = ReadCommandLine(argc, argv, err, line);
   if (status != ZRCDIS_LISTED) return status;
@@ -144,24 +148,12 @@ int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   NameDataWords(*map, *image);
 
   ListingNotes notes;
-  if (line.source) {
-    DebugInfo info;
-    bool found = false;
-    std::string error;
-    if (!LoadDebugInfoFor(ZrcFileName(line.name), line.debugInfo, image->length, info, found, error)) {
-      std::fprintf(err, "zrcdis: %s\n", error.c_str());
-      return ZRCDIS_CANNOT_LOAD;
-    }
-    if (!found) {
-      std::fprintf(err, "zrcdis: %s: no debug information (compiler --debug-info)\n",
-                   DebugInfoBeside(ZrcFileName(line.name)).c_str());
-      return ZRCDIS_CANNOT_LOAD;
-    }
-    notes = SourceNotes(info);
-  }
+  if (line.source && !ReadSourceNotes(line, image->length, notes, err)) return ZRCDIS_CANNOT_LOAD;
   if (line.records) WriteRecords(out, log);
+  errno = 0;
   if (!WriteListing(out, ZrcFileName(line.name).c_str(), *image, *map, line.source ? &notes : nullptr)) {
-    std::fprintf(err, "zrcdis: the listing could not be written\n");
+    const char* cause = errno != 0 ? std::strerror(errno) : "";
+    std::fputs(FailureLine("zrcdis", "standard output", "cannot write", cause).c_str(), err);
     return ZRCDIS_BAD_COMMAND;
   }
   return ZRCDIS_LISTED;

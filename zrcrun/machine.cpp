@@ -8,19 +8,21 @@
 #include <cstring>
 
 #include "zrc/opcodes.h"
+#include "zrc/real_format.h"
 #include "zrcrun/services.h"
 #include "zrcrun/trace.h"
-#include "zrcrun/zrc_reals.h"
 
 MachineState Machine;
 
 namespace {
 
-constexpr uint8_t MAX_LEVEL = 14;
 constexpr uint8_t END_BY_EXIT = 0xF0;  // instruction results beyond the error numbers
 constexpr uint8_t END_BY_RET = 0xF1;
 
 MachineState& M = Machine;
+// The sizes of the opcode table, by opcode. The loop reads each operand where the
+// format puts it rather than through DecodeInstruction, whose general decoding of every
+// field at every step costs about a third of the loop's speed.
 uint8_t InstructionSize[256];
 uint16_t FailedRoutine;  // the routine of an unbound INTR or CALLX
 
@@ -259,13 +261,13 @@ uint8_t RealArithmetic(uint8_t op) {
       r = a / b;
   }
   M.depth -= REAL_BYTES;
-  return EncodeReal(r, x) ? RUN_OK : RUN_REAL_OVERFLOW;
+  return EncodeReal(r, x) != REAL_TOO_BIG ? RUN_OK : RUN_REAL_OVERFLOW;
 }
 
 uint8_t RealNegate() {
   if (uint8_t e = Need(REAL_BYTES)) return e;
   uint8_t* x = M.stack + M.depth - REAL_BYTES;
-  return EncodeReal(-DecodeReal(x), x) ? RUN_OK : RUN_REAL_OVERFLOW;
+  return EncodeReal(-DecodeReal(x), x) != REAL_TOO_BIG ? RUN_OK : RUN_REAL_OVERFLOW;
 }
 
 // x y -> -1 or 0, an integer.
@@ -340,8 +342,8 @@ uint8_t CaseTest(uint16_t next) {
 }
 
 uint8_t Call(uint8_t n, uint16_t target) {
-  uint32_t level = (n >> 5) * 2u;
-  uint32_t args = n & 0x1Fu;
+  uint32_t level = CallLevel(n);
+  uint32_t args = CallArgumentBytes(n);
   if (M.pendingArgs != UNSET) {
     args = static_cast<uint32_t>(M.pendingArgs);
     M.pendingArgs = UNSET;
@@ -439,7 +441,7 @@ uint8_t Execute(uint8_t op, const uint8_t* operand, uint32_t at) {
       return Push(static_cast<uint16_t>(a));
     }
     case LDXBS: return ShortByteElement(operand[0], false);
-    case JMPB: M.pc = Wrap(at - operand[0]); return RUN_OK;
+    case JMPB: M.pc = BackTarget(at, operand[0]); return RUN_OK;
     case PUSHB: return Push(static_cast<uint16_t>(static_cast<int8_t>(operand[0])));
     case CASE: return CaseTest(WordAt(operand));
     case JSR: {
@@ -478,7 +480,7 @@ uint8_t Execute(uint8_t op, const uint8_t* operand, uint32_t at) {
     case STXBS: return ShortByteElement(operand[0], true);
     default:
       if (op >= LODS) return LoadWord(Short(static_cast<uint8_t>(op - LODS)));
-      if (op >= PUSHS) return Push(static_cast<uint16_t>(op - 0x41));
+      if (op >= PUSHS) return Push(static_cast<uint16_t>(PushsValue(op)));
       return Binary(op);  // ADD to LT, OR, AND, XOR, IDXA, FIDXA, SHL, SHR
   }
 }
@@ -568,13 +570,6 @@ uint8_t PopBytes(uint8_t* to, uint32_t n) {
 uint8_t DropBytes(uint32_t n) {
   if (uint8_t e = Need(n)) return e;
   M.depth -= n;
-  return RUN_OK;
-}
-
-uint8_t PushBytes(const uint8_t* from, uint32_t n) {
-  if (M.depth + n > STACK_CAPACITY) return RUN_STACK_OVERFLOW;
-  std::memcpy(M.stack + M.depth, from, n);
-  M.depth += n;
   return RUN_OK;
 }
 

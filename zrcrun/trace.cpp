@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "zrc/opcodes.h"
+#include "zrc/real_format.h"
 #include "zrcrun/machine.h"
-#include "zrcrun/zrc_reals.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ struct TraceState {
 };
 TraceState Trace;
 
-uint16_t WordAt(uint32_t a) { return static_cast<uint16_t>(Machine.memory[a] | Machine.memory[a + 1] << 8); }
-
 unsigned Offset(uint32_t target) { return (target - Machine.base) & 0xFFFF; }
 
 bool Relocated(uint32_t a) {
@@ -36,39 +34,33 @@ bool Relocated(uint32_t a) {
 }  // namespace
 
 void DescribeInstruction(uint32_t at, char* text, size_t size) {
-  uint8_t op = Machine.memory[at];
-  const char* name = OpcodeDescription(op).mnemonic;
-  uint32_t a = at + 1;  // the first operand byte
-  const uint8_t* operand = Machine.memory + a;
-  switch (op) {
-    case LOD: case LDXB: case STO: case STXB: case ADDR: case LODR: case STOR:
-      std::snprintf(text, size, "%s %u,%u", name, operand[0], operand[1]);
+  Instruction in = DecodeInstruction(Machine.memory + at, at);
+  const char* name = in.mnemonic;
+  switch (in.operands) {
+    case OPERANDS_VARIABLE: std::snprintf(text, size, "%s %u,%u", name, in.level, in.offset); return;
+    case OPERANDS_CALL:
+      std::snprintf(text, size, "%s %u,%u %04X", name, in.level, in.count, Offset(in.word));
       return;
-    case CALL:
-      std::snprintf(text, size, "%s %u,%u %04X", name, (operand[0] >> 5) * 2u, operand[0] & 0x1Fu,
-                    Offset(WordAt(a + 1)));
+    case OPERANDS_FOR_NEXT:
+      std::snprintf(text, size, "%s %u,%u %04X", name, in.level, in.offset, Offset(in.word));
       return;
-    case FORNEXT:
-      std::snprintf(text, size, "%s %u,%u %04X", name, operand[0], operand[1], Offset(WordAt(a + 2)));
+    case OPERANDS_ADDRESS: case OPERANDS_BACK:
+      std::snprintf(text, size, "%s %04X", name, Offset(in.word));
       return;
-    case JMP: case JPF: case FORTEST: case CASE: case JSR:
-      std::snprintf(text, size, "%s %04X", name, Offset(WordAt(a)));
+    case OPERANDS_COUNT: std::snprintf(text, size, "%s %u", name, in.count); return;
+    case OPERANDS_SHORT_OFFSET: std::snprintf(text, size, "%s %u", name, in.offset); return;
+    case OPERANDS_OFFSET_IN_OP: std::snprintf(text, size, "%s %d", name, in.offset); return;
+    case OPERANDS_SIGNED_BYTE: case OPERANDS_CONSTANT_IN_OP:
+      std::snprintf(text, size, "%s %d", name, static_cast<int16_t>(in.word));
       return;
-    case JMPB: std::snprintf(text, size, "%s %04X", name, Offset(at - operand[0])); return;
-    case ENTER: case ARGS: case INTR: case LDXBS: case STOS: case STXBS:
-      std::snprintf(text, size, "%s %u", name, operand[0]);
+    case OPERANDS_EXTERNAL: std::snprintf(text, size, "%s %04X", name, in.word); return;
+    case OPERANDS_WORD: case OPERANDS_REAL:
+      if (Relocated(at + in.wordAt)) std::snprintf(text, size, "%s *%04X", name, Offset(in.word));
+      else if (in.operands == OPERANDS_WORD)
+        std::snprintf(text, size, "%s %d", name, static_cast<int16_t>(in.word));
+      else std::snprintf(text, size, "%s %.9G", name, DecodeReal(Machine.memory + at + in.wordAt));
       return;
-    case PUSHB: std::snprintf(text, size, "%s %d", name, static_cast<int8_t>(operand[0])); return;
-    case CALLX: std::snprintf(text, size, "%s %04X", name, WordAt(a)); return;
-    case PUSHW: case PUSHR:
-      if (Relocated(a)) std::snprintf(text, size, "%s *%04X", name, Offset(WordAt(a)));
-      else if (op == PUSHW) std::snprintf(text, size, "%s %d", name, static_cast<int16_t>(WordAt(a)));
-      else std::snprintf(text, size, "%s %.9G", name, DecodeReal(operand));
-      return;
-    default:
-      if (op >= LODS) std::snprintf(text, size, "%s %d", name, op - LODS);
-      else if (op >= PUSHS) std::snprintf(text, size, "%s %d", name, op - 0x41);
-      else std::snprintf(text, size, "%s", name);
+    case OPERANDS_NONE: std::snprintf(text, size, "%s", name); return;
   }
 }
 

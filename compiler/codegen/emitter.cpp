@@ -28,9 +28,9 @@ struct LookBack {
 LookBack Look;
 RetractObserver RetractWatcher = nullptr;
 
-constexpr int16_t PUSHS_MINUS_ONE = PUSHS;
-constexpr int16_t PUSHS_ZERO = PUSHS + 1;
-constexpr int16_t PUSHS_ONE = PUSHS + 2;
+constexpr int16_t PUSHS_MINUS_ONE = PushsOpcode(-1);
+constexpr int16_t PUSHS_ZERO = PushsOpcode(0);
+constexpr int16_t PUSHS_ONE = PushsOpcode(1);
 
 // ---- Writing one instruction ----
 
@@ -43,7 +43,7 @@ void WriteOperand(uint16_t value, uint8_t form) {
     if (form & FORM_HIGH) WriteDataByte(static_cast<uint8_t>(value >> 8));
   }
   if (form == FORM_REAL) {
-    for (int i = 0; i < REAL_SIZE; ++i) WriteDataByte(RealLit[i]);
+    for (int i = 0; i < REAL_BYTES; ++i) WriteDataByte(RealLit[i]);
   }
   if (form & FORM_ZERO3) {
     for (int i = 0; i < 3; ++i) WriteDataByte(0);
@@ -72,7 +72,7 @@ bool LastIsConstant() { return IsConstant(Look.lastOp, Look.lastReloc); }
 // sign-extended byte.
 uint16_t ConstantValue(int16_t op, uint16_t value) {
   if (op == PUSHB) return static_cast<uint16_t>(static_cast<int8_t>(value & 0xFF));
-  if (op != PUSHW) return static_cast<uint16_t>(op - PUSHS_ZERO);
+  if (op != PUSHW) return static_cast<uint16_t>(PushsValue(static_cast<uint8_t>(op)));
   return value;
 }
 
@@ -142,7 +142,7 @@ bool CancelLast(bool applies) {
 bool DropIdentity(uint8_t op) {
   if (Look.lastOp == PUSHS_MINUS_ONE && op == XOR) {
     Retract(1);
-    Emit(NOT, 0, 0, FORM_NONE);
+    Emit(NOT, 0, 0);
     return true;
   }
   return CancelLast(Look.lastOp == PUSHS_MINUS_ONE && op == AND) ||
@@ -205,8 +205,8 @@ bool IsShortAccess(uint8_t level, uint8_t off) {
 }
 
 void EmitAccess(bool isShort, uint8_t shortOp, uint8_t longOp, uint8_t level, uint8_t off) {
-  if (isShort) Emit(shortOp, 0, off, FORM_BYTE);
-  else Emit(longOp, level, off, FORM_LEVEL_BYTE);
+  if (isShort) Emit(shortOp, 0, off);
+  else Emit(longOp, level, off);
 }
 
 }  // namespace
@@ -220,6 +220,8 @@ void Emit(uint8_t op, uint8_t level, uint16_t value, uint8_t form) {
   SetRecordEnd();
   Remember(op, value, form);
 }
+
+void Emit(uint8_t op, uint8_t level, uint16_t value) { Emit(op, level, value, OpcodeDescription(op).form); }
 
 void MarkLabel() {
   Look.lastOp = -1;
@@ -238,17 +240,17 @@ void SetRetractObserver(RetractObserver observer) { RetractWatcher = observer; }
 
 void EmitConstant(int16_t n) {
   uint16_t value = static_cast<uint16_t>(n);
-  if (n >= -1 && n <= 62) Emit(static_cast<uint8_t>(PUSHS_ZERO + n), 0, value, FORM_NONE);
-  else if (n >= -127 && n <= 127) Emit(PUSHB, 0, value, FORM_BYTE);
-  else Emit(PUSHW, 0, value, FORM_WORD);
+  if (n >= -1 && n <= 62) Emit(PushsOpcode(n), 0, value);
+  else if (n >= -127 && n <= 127) Emit(PUSHB, 0, value);
+  else Emit(PUSHW, 0, value);
 }
 
 void EmitJump(uint16_t target) {
   int32_t back = int32_t{LocationCounter} - target;
   if (target != 0 && back >= 0 && back <= 255) {
-    Emit(JMPB, 0, static_cast<uint16_t>(back), FORM_BYTE);
+    Emit(JMPB, 0, static_cast<uint16_t>(back));
   } else {
-    Emit(JMP, 0, target, FORM_ADDRESS);
+    Emit(JMP, 0, target);
   }
 }
 
@@ -257,7 +259,7 @@ void EmitJump(uint16_t target) {
 uint16_t EmitForwardJump(uint8_t op) {
   MarkLabel();
   uint16_t at = LocationCounter;
-  Emit(op, 0, 0, FORM_ADDRESS);
+  Emit(op, 0, 0);
   return at;
 }
 
@@ -275,9 +277,9 @@ void SetFrameless(bool frameless) { FramelessFlag = frameless; }
 void EmitLoadWord(uint8_t level, uint8_t off) {
   // LODS holds the offset in the opcode, so it reaches offsets 0 to 0x7F only.
   if (IsShortAccess(level, off) && off <= 0x7F) {
-    Emit(static_cast<uint8_t>(LODS + off), 0, 0, FORM_NONE);
+    Emit(static_cast<uint8_t>(LODS + off), 0, 0);
   } else {
-    Emit(LOD, level, off, FORM_LEVEL_BYTE);
+    Emit(LOD, level, off);
   }
 }
 

@@ -11,6 +11,10 @@
 extern bool FramelessFlag;
 void SetFrameless(bool frameless);
 
+// Writes op with the operand form that the opcode table gives it.
+void Emit(uint8_t op, uint8_t level, uint16_t value);
+// Writes op with another form: a relocatable table address for PUSHW, a table address
+// and three zero bytes for PUSHR, an entry mark for JMP.
 void Emit(uint8_t op, uint8_t level, uint16_t value, uint8_t form);
 void MarkLabel();  // the current address is a jump target: forget the last instruction
 void Retract(uint16_t n);  // takes back the last n bytes of code

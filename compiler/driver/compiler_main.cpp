@@ -11,6 +11,7 @@
 #include "compiler/driver/source_input.h"
 #include "compiler/expressions/constants.h"
 #include "compiler/expressions/expressions.h"
+#include "compiler/expressions/factors.h"
 #include "compiler/lexer/literals.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/blocks.h"
@@ -33,6 +34,7 @@ void ResetCompiler() {
   ResetEmitter();
   ResetExpressions();
   ResetConstants();
+  ResetFactors();
   ResetLoops();
   ResetStatements();
   ResetBlocks();
@@ -48,7 +50,7 @@ void CompileProgram() {
   CompileBlock(0);
   while (IsSymbolToken(';')) GetToken();
   if (!IsSymbolToken(TK_EOF)) {
-    ReportError(61);
+    ReportError(ERR_EOF_EXPECTED);
     CompileBlock(0);
   }
 }

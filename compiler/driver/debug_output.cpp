@@ -101,8 +101,7 @@ void DataWritten(DataKind kind, uint16_t start, uint16_t end) {
 }
 
 std::string EntryName(uint16_t index) {
-  std::string name;
-  for (int k = 0; k < 16; ++k) name += SymbolNames[index + NAME_CAPACITY * k];
+  std::string name(SymbolName(index));
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
 }

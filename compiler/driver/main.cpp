@@ -8,7 +8,7 @@
 
 #include "compiler/driver/compiler_main.h"
 #include "compiler/driver/debug_output.h"
-#include "runtime/errors.h"
+#include "runtime/run.h"
 #include "runtime/tool_info.h"
 
 namespace {

@@ -34,13 +34,13 @@ void ReadNamedConstant(bool negated) {
     if (negated) NegateRealLit();
     SetExprType(TYPE_REAL);
   } else {
-    ReportError(42);
+    ReportError(ERR_CONSTANT_EXPECTED);
   }
 }
 
 // A string may not run past the end of its file: the run ends after the report.
 [[noreturn]] void StringRunsIntoEnd() {
-  ReportError(63);
+  ReportError(ERR_EOF_INSIDE_A_STRING);
   AbandonCompilation();
 }
 
@@ -120,7 +120,7 @@ struct PackedWriter {
     PackedCode p = ClassifyPacked(c);
     lastRejected = p.packClass == PC_ILLEGAL;
     if (lastRejected) {
-      ReportError(64);
+      ReportError(ERR_ILLEGAL_CHARACTER_IN_A_STRING);
       return;
     }
     if (p.packClass == PC_SPECIAL) PutCode(PACK_ESCAPE);
@@ -158,7 +158,7 @@ struct PackedWriter {
 // nested tables and strings comes first and the layout follows the last element's
 // type. Nested tables collect above the elements of the tables that contain them.
 struct TableElement {
-  uint8_t bytes[REAL_SIZE];  // a word low byte first, or a real
+  uint8_t bytes[REAL_BYTES];  // a word low byte first, or a real
   bool isAddress;
 };
 constexpr uint16_t TABLE_POOL_SIZE = 4096;
@@ -178,7 +178,7 @@ TableElement ReadTableElement(uint16_t end) {
   ReadConstant();
   if (ExprType == TYPE_INT) return WordElement(TokenValue, false);
   TableElement e{{}, false};
-  std::memcpy(e.bytes, RealLit, REAL_SIZE);
+  std::memcpy(e.bytes, RealLit, REAL_BYTES);
   return e;
 }
 
@@ -200,7 +200,7 @@ void WriteTableElement(const TableElement& e, uint16_t tableType) {
     }
     return;
   }
-  int size = tableType == TYPE_INT ? 2 : REAL_SIZE;
+  int size = tableType == TYPE_INT ? 2 : REAL_BYTES;
   for (int i = 0; i < size; ++i) WriteDataByte(e.bytes[i]);
 }
 
@@ -214,11 +214,11 @@ uint16_t CompileTableFrom(uint16_t base) {
     GetToken();
     AppendElement(ReadTableElement(end), end);
     GetToken();
-    if (!first && ExprType != previousType) ReportError(46);
+    if (!first && ExprType != previousType) ReportError(ERR_MIXED_MODE);
     previousType = ExprType;
     first = false;
   } while (IsSymbolToken(','));
-  if (!IsSymbolToken(']')) ReportError(50);
+  if (!IsSymbolToken(']')) ReportError(ERR_CLOSE_BRACKET_EXPECTED);
   uint16_t start = LocationCounter;
   StartRecord();
   for (uint16_t i = base; i < end; ++i) WriteTableElement(TablePool[i], ExprType);
@@ -242,7 +242,7 @@ void ReadConstant() {
   } else if (TokenClass == TC_NAME) {
     ReadNamedConstant(negated);
   } else {
-    ReportError(42);
+    ReportError(ERR_CONSTANT_EXPECTED);
   }
 }
 

@@ -34,7 +34,7 @@ const Operator* MatchOperator(const Operator (&table)[N]) {
 }
 
 void EmitTyped(const Operator& op) {
-  Emit(ExprType == TYPE_INT ? op.intOp : op.realOp, 0, 0, FORM_NONE);
+  Emit(ExprType == TYPE_INT ? op.intOp : op.realOp, 0, 0);
 }
 
 void CompileDisjunction();
@@ -53,7 +53,7 @@ void CompileIntegerOperation(void (*operand)(), uint8_t op) {
   GetToken();
   operand();
   RequireInteger();
-  Emit(op, 0, 0, FORM_NONE);
+  Emit(op, 0, 0);
   ExprType = TYPE_INT;
 }
 
@@ -66,7 +66,7 @@ void CompileChain(void (*operand)(), const Operator (&table)[N]) {
   while (const Operator* op = MatchOperator(table)) {
     GetToken();
     operand();
-    if (ExprType != firstType) ReportError(46);
+    if (ExprType != firstType) ReportError(ERR_MIXED_MODE);
     EmitTyped(*op);
   }
 }
@@ -78,15 +78,15 @@ void CompileConditional() {
   GetToken();
   CompileExpression();
   uint16_t falseJump = EmitForwardJump(JPF);
-  TakeSymbol(TK_THEN, 22);
+  TakeTokenAsSymbol(TK_THEN, ERR_THEN_EXPECTED);
   CompileExpression();
   uint16_t firstType = ExprType;
-  if (!IsSymbolToken(TK_ELSE)) ReportError(30);
+  if (!IsSymbolToken(TK_ELSE)) ReportError(ERR_ELSE_EXPECTED);
   uint16_t endJump = EmitForwardJump(JMP);
   PatchJump(falseJump);
   GetToken();
   CompileExpression();
-  if (ExprType != firstType) ReportError(46);
+  if (ExprType != firstType) ReportError(ERR_MIXED_MODE);
   PatchJump(endJump);
 }
 
@@ -116,7 +116,7 @@ void CompileNegation() {
   GetToken();
   CompileNegation();
   RequireInteger();
-  Emit(NOT, 0, 0, FORM_NONE);
+  Emit(NOT, 0, 0);
   ExprType = TYPE_INT;
 }
 
@@ -128,7 +128,7 @@ void CompileRelation() {
   uint16_t leftType = ExprType;
   GetToken();
   CompileSum();
-  if (ExprType != leftType) ReportError(46);
+  if (ExprType != leftType) ReportError(ERR_MIXED_MODE);
   EmitTyped(*op);
   ExprType = TYPE_INT;
 }
@@ -156,7 +156,7 @@ void CompileSign() {
   NestGuard guard;
   GetToken();
   CompileSign();
-  Emit(ExprType == TYPE_INT ? NEG : FNEG, 0, 0, FORM_NONE);
+  Emit(ExprType == TYPE_INT ? NEG : FNEG, 0, 0);
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ void CompileSign() {
 void SetExprType(uint16_t type) { ExprType = type; }
 
 void RequireInteger() {
-  if (ExprType != TYPE_INT) ReportError(47);
+  if (ExprType != TYPE_INT) ReportError(ERR_INTEGER_EXPECTED);
 }
 
 void ResetExpressions() { ExprType = TYPE_INT; }

@@ -11,11 +11,12 @@
 #include "compiler/expressions/expressions.h"
 #include "compiler/lexer/literals.h"
 #include "compiler/lexer/scanner.h"
-#include "compiler/names/blocks.h"
 #include "compiler/names/symbol_table.h"
 #include "zrc/opcodes.h"
 
 namespace {
+
+ProcedureCallObserver CallObserver = nullptr;
 
 // The low five bits of the CALL byte carry argument sizes below this; larger sizes
 // travel in ARGS, whose single byte holds less than ARGS_LIMIT.
@@ -24,7 +25,7 @@ constexpr uint32_t ARGS_LIMIT = 256;
 
 void PushRealConstant(uint16_t slot) {
   if (slot < REAL_CONST_CAPACITY) SetRealLit(RealConstTable[slot]);
-  Emit(PUSHR, 0, 0, FORM_REAL);
+  Emit(PUSHR, 0, 0);
 }
 
 // subscripts -> ["(" expression {"," expression} ")"]
@@ -34,9 +35,9 @@ void CompileSubscripts(uint8_t indexOp) {
     GetToken();
     CompileExpression();
     RequireInteger();
-    Emit(indexOp, 0, 0, FORM_NONE);
+    Emit(indexOp, 0, 0);
   } while (IsSymbolToken(','));
-  ExpectSymbol(')', 44);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
 }
 
 // byte element -> name ["(" expression ")"]; the subscript's code precedes the load.
@@ -49,7 +50,7 @@ void CompileByteVariable(uint8_t level, uint8_t offset) {
   GetToken();
   CompileExpression();
   RequireInteger();
-  ExpectSymbol(')', 44);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
   EmitLoadByteElement(level, offset);
 }
 
@@ -58,7 +59,7 @@ void CompileByteVariable(uint8_t level, uint8_t offset) {
 void FetchResult(uint8_t kind) {
   if (kind > SK_REAL_FRAMELESS_PROC) return;
   if (kind & 1) EmitLoadWord(0, RESULT_INT_OFFSET);
-  else Emit(LODR, 0, RESULT_REAL_OFFSET, FORM_LEVEL_BYTE);
+  else Emit(LODR, 0, RESULT_REAL_OFFSET);
 }
 
 // named factor -> variable [subscripts] | constant | call; odd kinds are integers, so
@@ -75,7 +76,7 @@ void CompileNamedFactor() {
       CompileSubscripts(IDX);
       break;
     case SK_REAL_VAR:
-      Emit(LODR, level, offset, FORM_LEVEL_BYTE);
+      Emit(LODR, level, offset);
       GetToken();
       CompileSubscripts(FIDX);
       break;
@@ -88,7 +89,7 @@ void CompileNamedFactor() {
       CompileCall();
       FetchResult(kind);
       break;
-    default: ReportError(10); break;  // the name stays current for the caller
+    default: ReportError(ERR_UNDECLARED_NAME); break;  // the name stays current for the caller
   }
   SetExprType((kind & 1) ? TYPE_INT : TYPE_REAL);
 }
@@ -97,20 +98,20 @@ void CompileNamedFactor() {
 void CompileParenthesised() {
   GetToken();
   CompileExpression();
-  TakeSymbol(')', 44);
+  TakeTokenAsSymbol(')', ERR_CLOSE_PAREN_EXPECTED);
 }
 
 // address -> "addr" name; subscripts are not taken.
 void CompileAddressFactor() {
   GetToken();
-  if (TokenClass != TC_NAME) ReportError(45);
+  if (TokenClass != TC_NAME) ReportError(ERR_NAME_EXPECTED);
   LookupName();  // the name buffer as the scanner last left it
   switch (FoundKind) {
     case SK_INT_VAR: case SK_ADDR_VAR: case SK_REAL_VAR:
-      Emit(ADDR, FoundLevel, FoundValue, FORM_LEVEL_BYTE);
+      Emit(ADDR, FoundLevel, FoundValue);
       break;
-    case SK_NONE: ReportError(10); break;
-    default: ReportError(43); break;
+    case SK_NONE: ReportError(ERR_UNDECLARED_NAME); break;
+    default: ReportError(ERR_VARIABLE_EXPECTED); break;
   }
   SetExprType(TYPE_INT);
   GetToken();
@@ -145,7 +146,7 @@ uint32_t CompileArguments() {
     CompileExpression();
     bytes = std::min<uint32_t>(bytes + (ExprType == TYPE_INT ? 2 : 5), 0xFFFF);
   } while (IsSymbolToken(','));
-  ExpectSymbol(')', 44);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
   return bytes;
 }
 
@@ -155,13 +156,13 @@ uint32_t CompileArguments() {
 void EmitFramedCall(uint8_t level, uint16_t address, uint32_t argBytes) {
   uint8_t callByte = static_cast<uint8_t>(16 * (level + 2));
   if (argBytes >= ARGS_LIMIT) {
-    ReportError(1);
+    ReportError(ERR_TOO_MANY_VARIABLES);
   } else if (argBytes >= CALL_BYTE_ARGS_LIMIT) {
-    Emit(ARGS, 0, static_cast<uint16_t>(argBytes), FORM_BYTE);
+    Emit(ARGS, 0, static_cast<uint16_t>(argBytes));
   } else {
     callByte = static_cast<uint8_t>(callByte + argBytes);
   }
-  Emit(CALL, callByte, address, FORM_LEVEL_ADDRESS);
+  Emit(CALL, callByte, address);
 }
 
 }  // namespace
@@ -176,7 +177,7 @@ void CompileFactor() {
     return;
   }
   if (TokenClass == TC_REAL) {
-    Emit(PUSHR, 0, 0, FORM_REAL);
+    Emit(PUSHR, 0, 0);
     GetToken();
     SetExprType(TYPE_REAL);
     return;
@@ -191,7 +192,7 @@ void CompileFactor() {
     case '\'': CompileStringFactor(CompilePackedString); return;
     case '[': CompileTableFactor(); return;
     case TK_ADDR: CompileAddressFactor(); return;
-    default: ReportError(26); GetToken(); return;
+    default: ReportError(ERR_ILLEGAL_FACTOR); GetToken(); return;
   }
 }
 
@@ -204,15 +205,19 @@ void CompileCall() {
   switch (kind) {
     case SK_PROC: case SK_REAL_PROC:
       EmitFramedCall(level, value, argBytes);
-      NoteProcedureCall(index);
+      if (CallObserver != nullptr) CallObserver(index);
       break;
     case SK_FWD_PROC: case SK_REAL_FWD_PROC: EmitFramedCall(level, value, argBytes); break;
-    case SK_INTRINSIC: case SK_REAL_INTRINSIC: Emit(INTR, 0, value, FORM_BYTE); break;
+    case SK_INTRINSIC: case SK_REAL_INTRINSIC: Emit(INTR, 0, value); break;
     case SK_FRAMELESS_PROC: case SK_REAL_FRAMELESS_PROC:
-      if (argBytes > 0) ReportError(51);
-      Emit(JSR, 0, value, FORM_ADDRESS);
+      if (argBytes > 0) ReportError(ERR_NO_ARGUMENTS_DECLARED);
+      Emit(JSR, 0, value);
       break;
-    case SK_EXTERNAL: case SK_REAL_EXTERNAL: Emit(CALLX, 0, value, FORM_WORD); break;
+    case SK_EXTERNAL: case SK_REAL_EXTERNAL: Emit(CALLX, 0, value); break;
     default: break;  // not a routine: nothing to call
   }
 }
+
+void SetProcedureCallObserver(ProcedureCallObserver observer) { CallObserver = observer; }
+
+void ResetFactors() { CallObserver = nullptr; }

@@ -9,15 +9,13 @@
 
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
+#include "zrc/real_format.h"
 
 uint8_t RealLit[8];
 
 namespace {
 
-constexpr int EXPONENT_BIAS = 128;
 constexpr int EXPONENT_LIMIT = 32767;
-constexpr uint32_t MANTISSA_ONE = 0x40000000;  // a positive normalised mantissa's floor
-constexpr uint32_t MANTISSA_MOST_NEGATIVE = 0x80000000;
 
 bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
 
@@ -43,7 +41,7 @@ void StoreRealLit(int exponentByte, uint32_t mantissa) {
 // A value the format cannot hold becomes zero when too small, and the largest
 // magnitude of its sign when too big.
 void StoreRealLimit(bool tooBig, bool negative) {
-  if (!tooBig) StoreRealLit(EXPONENT_BIAS, 0);
+  if (!tooBig) StoreRealLit(REAL_EXCESS, 0);
   else StoreRealLit(0xFF, negative ? MANTISSA_MOST_NEGATIVE : 0x7FFFFFFF);
 }
 
@@ -67,7 +65,7 @@ int ScanExponentDigits() {
   bool negative = CurChar == '-';
   if (negative) NextLiteralChar();
   if (CurChar == '+') NextLiteralChar();
-  if (!IsDigit(CurChar)) ReportError(31);
+  if (!IsDigit(CurChar)) ReportError(ERR_DIGIT_EXPECTED);
   int n = 0;
   while (IsDigit(CurChar)) {
     n = std::min(10 * n + (CurChar - '0'), EXPONENT_LIMIT);
@@ -122,7 +120,7 @@ Literal ScanDecimalLiteral() {
     r = ScanExponent(r);
   }
   ConvertRealLit(r);
-  if (!literal.isReal && r > 65535.0) ReportError(6);
+  if (!literal.isReal && r > 65535.0) ReportError(ERR_NUMBER_OUT_OF_RANGE);
   return literal;
 }
 
@@ -138,12 +136,12 @@ Literal ScanHexLiteral() {
   NextLiteralChar();
   int d = HexDigitValue(CurChar);
   if (d < 0) {
-    ReportError(31);
+    ReportError(ERR_DIGIT_EXPECTED);
     return {false, 0};
   }
   uint16_t value = static_cast<uint16_t>(d);
   for (NextLiteralChar(); (d = HexDigitValue(CurChar)) >= 0; NextLiteralChar()) {
-    if (value > 0xFFF) ReportError(6);
+    if (value > 0xFFF) ReportError(ERR_NUMBER_OUT_OF_RANGE);
     value = static_cast<uint16_t>(16 * value + d);
   }
   return {false, value};
@@ -157,25 +155,17 @@ Literal ScanCharLiteral() {
   return {false, value};
 }
 
-// r = 1.f x 2^E becomes exponent byte E + 128 and mantissa 01 followed by the top 30
-// bits of f; the lower bits are dropped.
+// r = 1.f x 2^E must have E in the exponent byte's range; the format's encoding then
+// truncates f to its top 30 bits.
 void ConvertRealLit(double r) {
-  if (r == 0.0) {
-    StoreRealLit(EXPONENT_BIAS, 0);
-    return;
-  }
-  bool negative = r < 0.0;
-  uint64_t bits;
-  std::memcpy(&bits, &r, sizeof bits);
-  int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
-  if (exponent > 127 || exponent < -128) {
+  int exponent = r == 0.0 ? 0 : RealExponent(r);
+  if (exponent > REAL_EXPONENT_MAX || exponent < REAL_EXPONENT_MIN) {
     ReportWarning("EXPONENT TOO BIG");  // not counted, no prompt
-    StoreRealLimit(exponent > 127, negative);
+    StoreRealLimit(exponent > REAL_EXPONENT_MAX, r < 0.0);
     return;
   }
-  uint32_t fraction = static_cast<uint32_t>((bits >> 22) & 0x3FFFFFFF);
-  StoreRealLit(exponent + EXPONENT_BIAS, MANTISSA_ONE + fraction);
-  if (negative) NegateRealLit();
+  EncodeReal(r, RealLit);
+  RealLit[5] = RealLit[6] = RealLit[7] = 0;
 }
 
 void NegateRealLit() {

@@ -1,10 +1,10 @@
-// Numeric and character literals, and the 5-byte target real format: exponent byte
-// (excess 128), then a 32-bit two's-complement mantissa, most significant byte first.
+// Numeric and character literals; reals end in the 5-byte target format of
+// zrc/real_format.h.
 #pragma once
 
 #include <cstdint>
 
-constexpr int REAL_SIZE = 5;
+#include "zrc/real_format.h"
 
 // The last decimal or real literal in the target format (bytes 6 to 8 zero).
 extern uint8_t RealLit[8];

@@ -7,6 +7,7 @@
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
+#include "compiler/expressions/factors.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/declarations.h"
 #include "compiler/names/symbol_table.h"
@@ -47,7 +48,7 @@ void NoteProcedureStep(ProcedureStep step, uint16_t index = NO_ENTRY) {
 // eproc/efunc stubs belong to the main program, ahead of its procedures part.
 void DeclareEntryStubs() {
   if (CurrentLevel != 0) {
-    SkipAfterError(68);
+    SkipAfterError(ERR_EPROCS_AND_LINKS_MUST_BE_GLOBAL);
     return;
   }
   uint16_t notCounted = 0;  // entry stubs never wait for a body
@@ -74,11 +75,11 @@ void CompileProcedure(Block& block, bool link);
 
 // link -> "link" ("proc" | "func") ...; the mark stands right before the procedure.
 void CompileLinkedProcedure(Block& block) {
-  if (CurrentLevel != 0) ReportError(68);
+  if (CurrentLevel != 0) ReportError(ERR_EPROCS_AND_LINKS_MUST_BE_GLOBAL);
   WriteLinkMark();
   GetToken();
   if (IsSymbolToken(TK_PROC) || IsSymbolToken(TK_FUNC)) CompileProcedure(block, true);
-  else ReportError(67);  // the token is the next item of the procedures part
+  else ReportError(ERR_PROC_OR_FUNC_EXPECTED);  // the token is the next item of the procedures part
 }
 
 // procedures part -> {["link"] procedure | fproc}
@@ -107,9 +108,9 @@ void PlaceBodyStart(const Block& block) {
 
 void EmitEnter(const Block& block, bool frameRequired) {
   if (block.frameSize > 0) {
-    Emit(ENTER, 0, block.frameSize, FORM_BYTE);
+    Emit(ENTER, 0, block.frameSize);
     SetFrameless(false);
-    if (block.frameSize > MAX_FRAME_SIZE) ReportError(1);
+    if (block.frameSize > MAX_FRAME_SIZE) ReportError(ERR_TOO_MANY_VARIABLES);
   }
   if (frameRequired || block.calledFromInside) SetFrameless(false);
 }
@@ -129,7 +130,7 @@ void CompileBody(const Block& block) {
     SetCurrentLevel(static_cast<uint16_t>(CurrentLevel - LEVEL_STEP));
   }
   CompileStatementInLoop(StackDepth);
-  Emit(FramelessFlag ? RTS : RET, 0, 0, FORM_NONE);
+  Emit(FramelessFlag ? RTS : RET, 0, 0);
   SetCurrentLevel(level);
 }
 
@@ -144,11 +145,11 @@ ProcedureEntry CompleteForward(Block& block, uint8_t kind) {
   uint16_t index = FoundIndex, stub = FoundValue;
   NoteProcedureStep(PS_COMPLETES, index);
   uint8_t completed = FoundKind == SK_FWD_PROC ? SK_PROC : SK_REAL_PROC;
-  if (FoundLevel != CurrentLevel) ReportError(65);
+  if (FoundLevel != CurrentLevel) ReportError(ERR_FPROC_NOT_AT_SAME_LEVEL);
   PatchJump(stub);
   SetSymbolValue(index, LocationCounter);
   SetSymbolKind(index, completed);
-  if (completed != kind) ReportError(46);
+  if (completed != kind) ReportError(ERR_MIXED_MODE);
   if (stub >= block.proceduresStart) --block.pending;  // a stub of this procedures part
   SetFrameless(false);
   return {index, true};
@@ -166,7 +167,7 @@ ProcedureEntry DeclareProcedureName(Block& block, bool link) {
   }
   SetFrameless(!link);
   if (TokenClass != TC_NAME) {
-    ReportError(45);
+    ReportError(ERR_NAME_EXPECTED);
     NoteProcedureStep(PS_NAMED);
     return {NO_ENTRY, link};
   }
@@ -192,7 +193,7 @@ uint16_t SkipHeader() {
     inName = IsNameChar(CurChar);
     GetChar();
   }
-  if (CurChar != ';') ReportError(41);
+  if (CurChar != ';') ReportError(ERR_SEMICOLON_EXPECTED);
   GetChar();
   GetToken();
   return names;
@@ -203,17 +204,25 @@ void CompileProcedure(Block& block, bool link) {
   ProcedureEntry entry = DeclareProcedureName(block, link);
   uint16_t outerLevel = CurrentLevel;
   SetCurrentLevel(static_cast<uint16_t>(CurrentLevel + LEVEL_STEP));
-  if (CurrentLevel > MAX_LEVEL) ReportError(5);
+  if (CurrentLevel > MAX_LEVEL) ReportError(ERR_TOO_MANY_STATIC_LEVELS);
   uint16_t headerNames = SkipHeader();
   uint16_t mark = NameCount;
   uint16_t realMark = RealConstCount;
   CompileBlock(entry.index, entry.frameRequired);
   State.lastShape.headerNames = headerNames;
   NoteProcedureStep(PS_BLOCK_OVER, entry.index);
-  ExpectSymbol(';', 41);
+  TakeSymbolOrKeepToken(';', ERR_SEMICOLON_EXPECTED);
   ReleaseNames(mark);
   ReleaseRealConstants(realMark);
   SetCurrentLevel(outerLevel);
+}
+
+// Told of every CALL of an SK_PROC or SK_REAL_PROC entry: a procedure called from a
+// procedure declared inside it keeps its frame, so that its RET matches those CALLs.
+void NoteProcedureCall(uint16_t index) {
+  for (Block* b = State.innermost; b != nullptr; b = b->outer) {
+    if (b->procIndex == index) b->calledFromInside = true;
+  }
 }
 
 void OpenBlock(Block& block, uint16_t procIndex) {
@@ -237,19 +246,16 @@ void CompileBlock(uint16_t procIndex, bool frameRequired) {
   EmitEnter(block, frameRequired);
   State.innermost = block.outer;  // from here on its kind is decided
   CompileBody(block);
-  if (QuitCount != 0) ReportError(60);
-  if (block.pending != 0) ReportError(66);
+  if (QuitCount != 0) ReportError(ERR_QUIT_NOT_IN_A_LOOP);
+  if (block.pending != 0) ReportError(ERR_FPROC_REFERENCE_NOT_FOUND);
   State.lastShape = {block.frameSize, 0};
-}
-
-void NoteProcedureCall(uint16_t index) {
-  for (Block* b = State.innermost; b != nullptr; b = b->outer) {
-    if (b->procIndex == index) b->calledFromInside = true;
-  }
 }
 
 void SetProcedureObserver(ProcedureObserver observer) { State.observer = observer; }
 
 const BlockShape& LastBlockShape() { return State.lastShape; }
 
-void ResetBlocks() { State = BlockState{}; }
+void ResetBlocks() {
+  State = BlockState{};
+  SetProcedureCallObserver(NoteProcedureCall);
+}

@@ -1,16 +1,18 @@
 // The instruction emitter: operand forms, the shortest constants, the peephole stage
 // with optimisation on and off, jumps, the short and long variable accesses, and the
-// opcode table.
+// opcode table against the bytes written.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "compiler/codegen/emitter.h"
 #include "compiler/codegen/zrc_writer.h"
-#include "zrc/opcodes.h"
 #include "compiler/lexer/literals.h"
 #include "tests/support/emit_run.h"
 #include "tests/support/program_run.h"
+#include "zrc/opcodes.h"
+#include "zrc/zrc_reader.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ TEST_P(Emitter, WritesItsCode) { ExpectEmitCase(GetParam()); }
 const EmitCase kForms[] = {
     {.name = "every operand form, in order, advancing the counter by its size",
      .calls = [] {
-       const uint8_t real[REAL_SIZE] = {0x81, 0x40, 0x00, 0x00, 0x00};
-       std::memcpy(RealLit, real, REAL_SIZE);
+       const uint8_t real[REAL_BYTES] = {0x81, 0x40, 0x00, 0x00, 0x00};
+       std::memcpy(RealLit, real, REAL_BYTES);
        Emit(LOD, 2, 6, FORM_LEVEL_BYTE);
        Emit(PUSHW, 0, 0x1234, FORM_WORD);
        Emit(CALL, 0x24, 0x0456, FORM_LEVEL_ADDRESS);
@@ -291,58 +293,70 @@ TEST(EmitterState, EachRunStartsAfresh) {
   EXPECT_EQ(Visible(run.zrc), Visible(ZrcLines(";0000 43 44 ;0000 46")));
 }
 
-struct OpcodeRow {
-  uint8_t op;
-  const char* mnemonic;
-  uint8_t size;
-};
-void PrintTo(const OpcodeRow& row, std::ostream* os) { *os << row.mnemonic << " " << int{row.op}; }
+// Every row of the opcode table against the bytes Emit writes with the row's form,
+// without optimisation: the bytes read back as one instruction of the row's size, and
+// the decoder finds in them the level and value that were emitted. FORNEXT's FORTEST
+// address follows it as the loop compiler writes it. The 64 opcodes below PUSHS, and
+// the first and last opcode of the PUSHS and LODS ranges.
+constexpr uint16_t EMIT_START = 0x0100;
+constexpr uint8_t EMIT_LEVEL = 0x44;  // for CALL: body level 4, 4 argument bytes
+constexpr uint16_t EMIT_VALUE = 0x0106;
+constexpr uint16_t FORTEST_ADDRESS = 0x0234;
 
-class OpcodeTable : public testing::TestWithParam<OpcodeRow> {};
-TEST_P(OpcodeTable, GivesMnemonicAndSize) {
-  const OpcodeRow& row = GetParam();
-  EXPECT_STREQ(OpcodeDescription(row.op).mnemonic, row.mnemonic);
-  EXPECT_EQ(OpcodeDescription(row.op).size, row.size);
-}
-
-const OpcodeRow kOpcodeRows[] = {
-    {0x00, "EXIT", 1},  {0x01, "LOD", 3},     {0x05, "CALL", 4},  {0x09, "ENTER", 2},
-    {0x0B, "PUSHW", 3}, {0x18, "FORTEST", 3}, {0x19, "FORNEXT", 5}, {0x23, "JMPB", 2},
-    {0x24, "PUSHB", 2}, {0x26, "JSR", 3},     {0x29, "CALLX", 3}, {0x2C, "PUSHR", 6},
-    {0x3B, "FSTI", 1},  {0x3C, "STOS", 2},    {0x3F, "SHR", 1},   {0x40, "PUSHS", 1},
-    {0x7F, "PUSHS", 1}, {0x80, "LODS", 1},    {0xFF, "LODS", 1},
-};
-INSTANTIATE_TEST_SUITE_P(Rows, OpcodeTable, testing::ValuesIn(kOpcodeRows));
-
-// The operand form with which the compiler writes each opcode; FORNEXT is followed by
-// the relocatable address of its FORTEST, which its size counts.
-uint8_t FormOf(uint8_t op) {
-  switch (op) {
-    case LOD: case LDXB: case STO: case STXB: case FORNEXT: case ADDR: case LODR: case STOR:
-      return FORM_LEVEL_BYTE;
-    case CALL: return FORM_LEVEL_ADDRESS;
-    case JMP: case JPF: case FORTEST: case CASE: case JSR: return FORM_ADDRESS;
-    case ENTER: case ARGS: case INTR: case LDXBS: case JMPB: case PUSHB: case STOS: case STXBS:
-      return FORM_BYTE;
-    case PUSHW: case CALLX: return FORM_WORD;
-    case PUSHR: return FORM_REAL;
-    default: return FORM_NONE;
+void ExpectDecodedOperands(const Instruction& in) {
+  uint8_t low = EMIT_VALUE & 0xFF;
+  switch (in.operands) {
+    case OPERANDS_NONE: break;
+    case OPERANDS_COUNT: EXPECT_EQ(in.count, low); break;
+    case OPERANDS_SHORT_OFFSET: EXPECT_EQ(in.offset, low); break;
+    case OPERANDS_SIGNED_BYTE: EXPECT_EQ(in.word, low); break;
+    case OPERANDS_BACK:
+      EXPECT_EQ(in.count, low);
+      EXPECT_EQ(in.word, EMIT_START - low);
+      break;
+    case OPERANDS_VARIABLE:
+      EXPECT_EQ(in.level, EMIT_LEVEL);
+      EXPECT_EQ(in.offset, low);
+      break;
+    case OPERANDS_ADDRESS: case OPERANDS_WORD: case OPERANDS_EXTERNAL: EXPECT_EQ(in.word, EMIT_VALUE); break;
+    case OPERANDS_CALL:
+      EXPECT_EQ(in.level, 4);
+      EXPECT_EQ(in.count, 4);
+      EXPECT_EQ(in.word, EMIT_VALUE);
+      break;
+    case OPERANDS_FOR_NEXT:
+      EXPECT_EQ(in.level, EMIT_LEVEL);
+      EXPECT_EQ(in.offset, low);
+      EXPECT_EQ(in.word, FORTEST_ADDRESS);
+      break;
+    case OPERANDS_REAL: EXPECT_EQ(in.word, 0x4081); break;  // the first two bytes of 2.0
+    case OPERANDS_CONSTANT_IN_OP: EXPECT_EQ(static_cast<int16_t>(in.word), in.op - 0x41); break;
+    case OPERANDS_OFFSET_IN_OP: EXPECT_EQ(in.offset, in.op - 0x80); break;
   }
 }
 
-// Every row's size in the table is what Emit writes for its opcode, without optimisation:
-// the 64 opcodes below PUSHS, and the first and last opcode of the PUSHS and LODS ranges.
-class OpcodeSize : public testing::TestWithParam<int> {};
-TEST_P(OpcodeSize, IsTheBytesEmitWrites) {
+class OpcodeRow : public testing::TestWithParam<int> {};
+TEST_P(OpcodeRow, IsTheBytesEmitWrites) {
   uint8_t op = static_cast<uint8_t>(GetParam());
   EmitRun run = RunEmitCalls(
       [op] {
-        Emit(op, 2, 0x0104, FormOf(op));
-        if (op == FORNEXT) WriteRelocWord(0);
+        const uint8_t two[REAL_BYTES] = {0x81, 0x40, 0x00, 0x00, 0x00};
+        std::memcpy(RealLit, two, REAL_BYTES);
+        Emit(op, EMIT_LEVEL, EMIT_VALUE);
+        if (op == FORNEXT) WriteRelocWord(FORTEST_ADDRESS);
       },
-      {.optimize = false});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.locationCounter, OpcodeDescription(op).size) << OpcodeDescription(op).mnemonic;
+      {.optimize = false, .start = EMIT_START});
+  ASSERT_EQ(run.status, 0);
+  std::string text = run.zrc + "$";
+  ZrcSource source = ZrcTextSource(reinterpret_cast<const uint8_t*>(text.data()),
+                                   static_cast<uint32_t>(text.size()));
+  auto image = std::make_unique<ZrcImage>();
+  ASSERT_EQ(ReadZrc(source, 0, *image), ZRC_OK);
+  Instruction in = DecodeInstruction(image->bytes + EMIT_START, EMIT_START);
+  EXPECT_EQ(in.op, op);
+  EXPECT_EQ(run.locationCounter, EMIT_START + in.size) << in.mnemonic;
+  EXPECT_EQ(image->length, EMIT_START + in.size + 1u) << in.mnemonic;
+  ExpectDecodedOperands(in);
 }
 std::vector<int> OpcodeRowsToEmit() {
   std::vector<int> ops;
@@ -350,7 +364,7 @@ std::vector<int> OpcodeRowsToEmit() {
   for (int op : {0x7F, int{LODS}, 0xFF}) ops.push_back(op);
   return ops;
 }
-INSTANTIATE_TEST_SUITE_P(EveryRow, OpcodeSize, testing::ValuesIn(OpcodeRowsToEmit()),
+INSTANTIATE_TEST_SUITE_P(EveryRow, OpcodeRow, testing::ValuesIn(OpcodeRowsToEmit()),
                          [](const testing::TestParamInfo<int>& row) {
                            return std::string(OpcodeDescription(static_cast<uint8_t>(row.param)).mnemonic) +
                                   "_" + std::to_string(row.param);

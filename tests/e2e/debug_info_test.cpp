@@ -145,7 +145,7 @@ TEST(DebugInfo, TheListingShowsTheSourceBeforeItsCode) {
   EXPECT_NE(run.console.find("; PROG.MRV:1  int X;\n; PROG.MRV:2  begin X:= 2+3 end\n0002  46 "), std::string::npos)
       << run.console;
   ProgramRun without = RunExecutable(dir, ZRCDIS_PATH, {"--source", "--debug-info", "NONE.DBG", "PROG"}, "");
-  EXPECT_EQ(without.status, 3);
+  EXPECT_EQ(without.status, 1);
   EXPECT_EQ(without.errors, "zrcdis: NONE.DBG: cannot be read\n");
 }
 

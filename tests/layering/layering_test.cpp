@@ -28,8 +28,8 @@ struct Module {
   std::vector<std::string> below;
 };
 
-// The parsers (statements, expressions, declarations, blocks) call each other
-// recursively: one module, the one declared cycle.
+// The parsers are a chain: expressions below statements below blocks (declarations and
+// blocks).
 const std::vector<Module> kLayers = {
     {"runtime/", "runtime", {}},
     {"zrc/", "zrc", {"runtime"}},
@@ -42,11 +42,11 @@ const std::vector<Module> kLayers = {
     {"compiler/names/symbol_table.", "symbol table", {"scanner"}},
     {"compiler/codegen/zrc_writer.", "zrc writer", {"symbol table"}},
     {"compiler/codegen/emitter.", "emitter", {"zrc writer"}},
-    {"compiler/statements/", "parsers", {"emitter"}},
-    {"compiler/expressions/", "parsers", {"emitter"}},
-    {"compiler/names/declarations.", "parsers", {"emitter"}},
-    {"compiler/names/blocks.", "parsers", {"emitter"}},
-    {"compiler/driver/", "compiler driver", {"parsers"}},
+    {"compiler/expressions/", "expressions", {"emitter"}},
+    {"compiler/statements/", "statements", {"expressions"}},
+    {"compiler/names/declarations.", "blocks", {"statements"}},
+    {"compiler/names/blocks.", "blocks", {"statements"}},
+    {"compiler/driver/", "compiler driver", {"blocks"}},
     {"sxload/", "sxload", {"zrc"}},
     {"zrcrun/", "zrcrun", {"zrc"}},
     {"zrcdis/", "zrcdis", {"zrc"}},
@@ -202,14 +202,76 @@ TEST(Layering, TheCheckFindsAnUpwardIncludeAndAnUnknownFolder) {
             "not below it\n");
 }
 
-TEST(Layering, ThePartsOfTheParserCycleIncludeEachOther) {
+TEST(Layering, TheParsersIncludeOnlyDownTheirChain) {
   ScratchDir dir;
-  dir.Write("compiler/statements/statements.cpp", "#include \"compiler/names/blocks.h\"\n");
-  dir.Write("compiler/names/blocks.cpp", "#include \"compiler/statements/statements.h\"\n");
-  dir.Write("compiler/names/symbol_table.cpp", "#include \"compiler/names/blocks.h\"\n");
+  dir.Write("compiler/names/blocks.cpp", "#include \"compiler/statements/loops.h\"\n"
+                                         "#include \"compiler/names/declarations.h\"\n");
+  dir.Write("compiler/names/declarations.cpp",
+            "#include \"compiler/expressions/constants.h\"\n");
+  dir.Write("compiler/statements/statements.cpp",
+            "#include \"compiler/expressions/factors.h\"\n"
+            "#include \"compiler/names/blocks.h\"\n");
+  dir.Write("compiler/expressions/factors.cpp", "#include \"compiler/names/blocks.h\"\n");
   EXPECT_EQ(Joined(LayeringViolations(dir.Path(), kLayers)),
-            "compiler/names/symbol_table.cpp (symbol table) includes compiler/names/blocks.h "
-            "(parsers), which is not below it\n");
+            "compiler/expressions/factors.cpp (expressions) includes compiler/names/blocks.h "
+            "(blocks), which is not below it\n"
+            "compiler/statements/statements.cpp (statements) includes compiler/names/blocks.h "
+            "(blocks), which is not below it\n");
+}
+
+// Inside one folder, each module (a header and its source, named alike) includes the
+// others without a circle. The first circle found, as "a -> b -> a", or "" when none.
+std::string IncludeCircle(const fs::path& root, const std::string& folder) {
+  std::map<std::string, std::set<std::string>> includes;  // module -> modules it includes
+  for (const auto& entry : fs::directory_iterator(root / folder)) {
+    if (!entry.is_regular_file() || !IsSourceFile(entry.path())) continue;
+    std::string from = folder + entry.path().stem().string();
+    includes[from];
+    for (const std::string& header : QuotedIncludes(entry.path())) {
+      std::string to = fs::path(header).replace_extension().generic_string();
+      if (to != from && to.rfind(folder, 0) == 0) includes[from].insert(to);
+    }
+  }
+  std::map<std::string, int> state;  // 1 on the current path, 2 done
+  std::vector<std::string> path;
+  std::string circle;
+  auto visit = [&](auto& self, const std::string& module) -> bool {
+    state[module] = 1;
+    path.push_back(module);
+    for (const std::string& next : includes[module]) {
+      if (state[next] == 1) {
+        for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it)
+          circle += *it + " -> ";
+        circle += next;
+        return true;
+      }
+      if (state[next] == 0 && self(self, next)) return true;
+    }
+    path.pop_back();
+    state[module] = 2;
+    return false;
+  };
+  for (const auto& [module, unused] : includes) {
+    if (state[module] == 0 && visit(visit, module)) break;
+  }
+  return circle;
+}
+
+// The runtime errors lie below the devices and the files: they report through the
+// error console, and RunProgram, which starts them all, is a module of its own on top.
+TEST(Layering, TheRuntimeModulesIncludeEachOtherWithoutACircle) {
+  EXPECT_EQ(IncludeCircle(SOURCE_ROOT, "runtime/"), "");
+}
+
+TEST(Layering, ACircleInsideTheRuntimeIsFound) {
+  ScratchDir dir;
+  dir.Write("runtime/errors.h", "#include <cstdint>\n");
+  dir.Write("runtime/errors.cpp",
+            "#include \"runtime/errors.h\"\n#include \"runtime/devices.h\"\n");
+  dir.Write("runtime/devices.h", "#include \"runtime/files.h\"\n");
+  dir.Write("runtime/files.cpp", "#include \"runtime/errors.h\"\n");
+  EXPECT_EQ(IncludeCircle(dir.Path(), "runtime/"),
+            "runtime/devices -> runtime/files -> runtime/errors -> runtime/devices");
 }
 
 }  // namespace

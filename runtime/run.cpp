@@ -1,0 +1,56 @@
+// The start and the end of a run. Every runtime module is set afresh here, the runtime
+// errors are given the console to report on, and after the body the temporary output,
+// the names matched and the console output are settled.
+#include "runtime/run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/command_tail.h"
+#include "runtime/devices.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+#include "runtime/memory.h"
+#include "runtime/name_match.h"
+
+namespace {
+
+// A closed standard descriptor would be taken by the next file opened, so that console
+// text would land in that file: each one closed at the start is opened on /dev/null.
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+void WriteConsoleChar(uint8_t ch) { DevWriteChar(DEV_CONSOLE, ch); }
+
+void ResetRuntime(int argc, const char* const* argv) {
+  OpenClosedStandardStreams();
+  ResetErrors(argc > 0 ? argv[0] : nullptr);
+  SetErrorConsole({WriteConsoleChar, ConsoleFlush});
+  ResetDevices();
+  ResetFiles();
+  ResetMemory();
+  SetCommandArguments(argc, argv);
+}
+
+}  // namespace
+
+int RunProgram(void (*body)(), int argc, const char* const* argv) {
+  ResetRuntime(argc, argv);
+  RunUntilEnd(body);
+  DropTemporaryFile();  // a run that put its output in place has released it
+  ForgetMatchedNames();
+  ConsoleFlush();
+  // Output that never reached the console is a failed run, whatever the body decided.
+  if (ConsoleOutputFailed()) SetExitStatus(1);
+  return ExitStatus;
+}
