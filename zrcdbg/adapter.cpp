@@ -98,6 +98,7 @@ json Capabilities() {
       {"supportsStepBack", false},
       {"supportsRestartRequest", false},
       {"supportsExceptionInfoRequest", false},
+      {"exceptionBreakpointFilters", json::array()},
   };
 }
 
@@ -346,6 +347,9 @@ json Adapter::SetDataBreakpoints(const json& args, Reply&) {
   return {{"breakpoints", list}};
 }
 
+// A runtime error always stops the run: there are no filters to choose.
+json Adapter::SetExceptionBreakpoints(const json&, Reply&) { return {{"breakpoints", json::array()}}; }
+
 json Adapter::Threads(const json&, Reply&) {
   return {{"threads", json::array({{{"id", 1}, {"name", "program"}}})}};
 }
@@ -534,6 +538,7 @@ const Adapter::Command* Adapter::FindCommand(const std::string& name) {
       {"setInstructionBreakpoints", &Adapter::SetInstructionBreakpoints, NEEDS_PROGRAM},
       {"dataBreakpointInfo", &Adapter::DataBreakpointInfo, NEEDS_PROGRAM},
       {"setDataBreakpoints", &Adapter::SetDataBreakpoints, NEEDS_PROGRAM},
+      {"setExceptionBreakpoints", &Adapter::SetExceptionBreakpoints, ANY_TIME},
       {"pause", &Adapter::Pause, NEEDS_PROGRAM},
       {"evaluate", &Adapter::Evaluate, NEEDS_PROGRAM},
       {"readMemory", &Adapter::ReadMemory, NEEDS_PROGRAM},

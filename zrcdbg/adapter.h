@@ -64,6 +64,7 @@ class Adapter {
   nlohmann::json SetInstructionBreakpoints(const nlohmann::json& args, Reply& reply);
   nlohmann::json DataBreakpointInfo(const nlohmann::json& args, Reply& reply);
   nlohmann::json SetDataBreakpoints(const nlohmann::json& args, Reply& reply);
+  nlohmann::json SetExceptionBreakpoints(const nlohmann::json& args, Reply& reply);
   nlohmann::json Threads(const nlohmann::json& args, Reply& reply);
   nlohmann::json Resume(const nlohmann::json& args, Reply& reply, ResumeMode mode);
   nlohmann::json Continue(const nlohmann::json& args, Reply& reply);
