@@ -221,6 +221,31 @@ test('evaluate, setVariable and the table of a variable', async () => {
   });
 });
 
+test('an instruction breakpoint from the disassembly, and a step of one instruction', async () => {
+  const program = compile('PROG', PROGRAM);
+  await withClient(async (dc) => {
+    await startAt(dc, program, 16);
+    const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    const code = await dc.disassembleRequest({ memoryReference: frames[0].instructionPointerReference,
+                                              instructionCount: 2 });
+    const [here, next] = code.body.instructions;
+    assert.equal(here.line, 16);
+    await after(dc.nextRequest({ threadId: 1, granularity: 'instruction' }), dc, 'step', 16);
+    let top = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+    assert.equal(top.instructionPointerReference, next.address);
+    // Line 14, inside Emit: its first instruction, whose address the listing gives.
+    const emit = await dc.disassembleRequest({ memoryReference: '0x0100', instructionCount: 200 });
+    const first = emit.body.instructions.find((i) => i.line === 14);
+    const set = await dc.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: first.address }] });
+    assert.equal(set.body.breakpoints[0].verified, true);
+    await dc.setBreakpointsRequest({ source: { path: program.source }, breakpoints: [] });
+    await after(dc.continueRequest({ threadId: 1 }), dc, 'instruction breakpoint', 14);
+    top = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+    assert.equal(top.instructionPointerReference, first.address);
+    assert.equal(top.name, 'EMIT');
+  });
+});
+
 test('a data breakpoint stops where the variable changes', async () => {
   const program = compile('PROG', PROGRAM);
   await withClient(async (dc) => {
