@@ -379,55 +379,55 @@ SliceEnd DebugSession::Finish(const RunOutcome& outcome) {
   return end;
 }
 
+// The breakpoints at the address whose conditions hold, with their ids.
+StopReason DebugSession::BreakpointsHit(uint16_t at, std::vector<int>& ids) {
+  StopReason reason = StopReason::NONE;
+  if ((breaks_[at] & BREAK_INSTRUCTION) != 0) reason = StopReason::INSTRUCTION_BREAKPOINT;
+  auto take = [&](LineBreakpoint& b, StopReason kind) {
+    if (b.address != at || !ConditionHolds(b)) return;
+    reason = kind;
+    ids.push_back(b.id);
+  };
+  if ((breaks_[at] & BREAK_FUNCTION) != 0)
+    for (LineBreakpoint& b : functionBreaks_) take(b, StopReason::FUNCTION_BREAKPOINT);
+  if ((breaks_[at] & BREAK_LINE) != 0)
+    for (auto& file : fileBreaks_)
+      for (LineBreakpoint& b : file) take(b, StopReason::BREAKPOINT);
+  return reason;
+}
+
+// Why the run stops where the machine stopped it, or NONE to go on.
+StopReason DebugSession::StopReasonAt(uint16_t at, const uint8_t* map, std::vector<int>& ids) {
+  if (!watches_.empty() && WatchChanged()) return StopReason::DATA_BREAKPOINT;
+  StopReason reason = BreakpointsHit(at, ids);
+  if (reason != StopReason::NONE) return reason;
+  if (mode_ == ResumeMode::INSTRUCTION) return StopReason::STEP;
+  bool byLine = mode_ == ResumeMode::NEXT || mode_ == ResumeMode::STEP_IN;
+  if (byLine && lineStarts_[at] != 0 && StepEnds()) return StopReason::STEP;
+  if ((map[at] & RETURN_POINT) != 0 && Machine.callCount < startDepth_) return StopReason::STEP;
+  return StopReason::NONE;
+}
+
 SliceEnd DebugSession::RunSlice(uint64_t budget) {
   SliceEnd end;
   if (!running_) return end;
   if (pauseRequested_) {
-    ClearReturnPoint();
     pauseRequested_ = false;
-    running_ = false;
     end.stop = StopReason::PAUSE;
-    return end;
   }
   uint64_t sliceEnd = Machine.steps + budget;
-  for (;;) {
+  while (end.stop == StopReason::NONE) {
+    // A watched variable is compared after every instruction.
     bool single = !watches_.empty() || mode_ == ResumeMode::INSTRUCTION;
     const uint8_t* map = mode_ == ResumeMode::CONTINUE ? breaks_.data() : stepStops_.data();
     RunOutcome outcome = RunMachineUntil(map, single ? Machine.steps + 1 : sliceEnd);
     if (outcome.end != RunEnd::STOP) return Finish(outcome);
-    uint16_t at = Machine.pc;
-    StopReason reason = StopReason::NONE;
-    if (!watches_.empty() && WatchChanged()) reason = StopReason::DATA_BREAKPOINT;
-    if (reason == StopReason::NONE && mode_ == ResumeMode::INSTRUCTION) reason = StopReason::STEP;
-    if ((breaks_[at] & BREAK_INSTRUCTION) != 0) reason = StopReason::INSTRUCTION_BREAKPOINT;
-    if ((breaks_[at] & BREAK_FUNCTION) != 0) {
-      for (LineBreakpoint& b : functionBreaks_)
-        if (b.address == at && ConditionHolds(b)) {
-          reason = StopReason::FUNCTION_BREAKPOINT;
-          end.hitIds.push_back(b.id);
-        }
-    }
-    if ((breaks_[at] & BREAK_LINE) != 0) {
-      for (auto& file : fileBreaks_)
-        for (LineBreakpoint& b : file)
-          if (b.address == at && ConditionHolds(b)) {
-            reason = StopReason::BREAKPOINT;
-            end.hitIds.push_back(b.id);
-          }
-    }
-    if (reason == StopReason::NONE && mode_ != ResumeMode::CONTINUE && mode_ != ResumeMode::STEP_OUT &&
-        lineStarts_[at] != 0 && StepEnds())
-      reason = StopReason::STEP;
-    if (reason == StopReason::NONE && (map[at] & RETURN_POINT) != 0 && Machine.callCount < startDepth_)
-      reason = StopReason::STEP;
-    if (reason != StopReason::NONE) {
-      ClearReturnPoint();
-      running_ = false;
-      end.stop = reason;
-      return end;
-    }
-    if (Machine.steps >= sliceEnd) return end;
+    end.stop = StopReasonAt(Machine.pc, map, end.hitIds);
+    if (end.stop == StopReason::NONE && Machine.steps >= sliceEnd) return end;
   }
+  ClearReturnPoint();
+  running_ = false;
+  return end;
 }
 
 // ---- frames and names

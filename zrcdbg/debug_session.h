@@ -152,6 +152,8 @@ class DebugSession {
   bool ConditionHolds(LineBreakpoint& b);
   bool StepEnds() const;
   bool WatchChanged();
+  StopReason BreakpointsHit(uint16_t at, std::vector<int>& ids);
+  StopReason StopReasonAt(uint16_t at, const uint8_t* map, std::vector<int>& ids);
   SliceEnd Finish(const struct RunOutcome& outcome);
 
   // Frames and names.
