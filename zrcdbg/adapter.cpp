@@ -453,7 +453,9 @@ json Adapter::Evaluate(const json& args, Reply&) {
 
 // The bytes outside the 64 KB space are the unreadable ones.
 json Adapter::ReadMemory(const json& args, Reply&) {
-  int64_t address = static_cast<int64_t>(ParseAddress(StringMember(args, "memoryReference"))) + IntMember(args, "offset", 0);
+  // Offsets and counts beyond the address space are cut to it, so that no sum overflows.
+  int64_t offset = std::clamp<int64_t>(IntMember(args, "offset", 0), -int64_t{ADDRESS_SPACE}, int64_t{ADDRESS_SPACE});
+  int64_t address = static_cast<int64_t>(ParseAddress(StringMember(args, "memoryReference"))) + offset;
   int64_t count = IntMember(args, "count", 0);
   if (count < 0) throw RequestError{"count must not be negative"};
   int64_t from = std::clamp<int64_t>(address, 0, ADDRESS_SPACE);

@@ -609,7 +609,56 @@ bool DebugSession::SetVariable(int reference, const std::string& name, const std
   return true;
 }
 
-// term -> number | name | name "(" index ")"
+namespace {
+
+// A value as a 16-bit word: truncated, and wrapped the way the machine wraps; one that
+// is no finite number is 0.
+int16_t AsWord(double v) {
+  if (!std::isfinite(v)) return 0;
+  double wrapped = std::fmod(std::trunc(v), 65536.0);
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(wrapped < 0 ? wrapped + 65536.0 : wrapped)));
+}
+
+// number -> digits [. digits] [E exponent] | 0x hex digits
+bool NumberTerm(const std::string& term, double& value, bool& isReal, std::string& error) {
+  char* end = nullptr;
+  value = std::strtod(term.c_str(), &end);
+  isReal = term.find_first_of(".Ee") != std::string::npos && term.find("0x") == std::string::npos;
+  if (*end != '\0') {
+    value = static_cast<double>(std::strtol(term.c_str(), &end, 0));
+    isReal = false;
+  }
+  if (*end == '\0') return true;
+  error = "not a number: " + term;
+  return false;
+}
+
+}  // namespace
+
+// The value of a variable, or of the element V(i) of the table it points to: a word of
+// an int table, a byte of an addr one, a real of a real one.
+bool DebugSession::VariableTerm(const DebugVariable& v, const Frame& frame, const double* index, double& value,
+                                bool& isReal, std::string& error) const {
+  uint32_t a = 0;
+  if (!VariableAddress(v, frame.callIndex, a)) {
+    error = v.name + " has no frame now";
+    return false;
+  }
+  isReal = v.type == DT_REAL;
+  if (index != nullptr) {
+    uint32_t size = v.type == DT_INT ? 2 : v.type == DT_REAL ? REAL_BYTES : 1;
+    a = (Word(a) + size * static_cast<uint16_t>(AsWord(*index))) & 0xFFFF;
+    if (v.type == DT_ADDR) {
+      value = Machine.memory[a];
+      return true;
+    }
+  }
+  if (isReal) value = DecodeReal(Machine.memory + std::min<uint32_t>(a, ADDRESS_SPACE - REAL_BYTES));
+  else value = v.type == DT_ADDR && index == nullptr ? Word(a) : static_cast<int16_t>(Word(a));
+  return true;
+}
+
+// term -> number | "-" name | name | name "(" expression ")"
 bool DebugSession::EvaluateTerm(const std::string& termText, const Frame& frame, double& value,
                                 bool& isReal, std::string& error) const {
   std::string term = Trim(termText);
@@ -618,55 +667,28 @@ bool DebugSession::EvaluateTerm(const std::string& termText, const Frame& frame,
     error = "an empty expression";
     return false;
   }
-  char* end = nullptr;
-  if (std::isdigit(static_cast<unsigned char>(term[0])) || term[0] == '-' || term[0] == '.') {
-    if (term[0] == '-' && term.size() > 1 && std::isalpha(static_cast<unsigned char>(term[1]))) {
-      if (!EvaluateTerm(term.substr(1), frame, value, isReal, error)) return false;
-      value = -value;
-      return true;
-    }
-    value = std::strtod(term.c_str(), &end);
-    isReal = term.find_first_of(".Ee") != std::string::npos && term.find("0x") == std::string::npos;
-    if (*end != '\0') {
-      long n = std::strtol(term.c_str(), &end, 0);
-      value = static_cast<double>(n);
-      isReal = false;
-    }
-    if (*end != '\0') {
-      error = "not a number: " + term;
-      return false;
-    }
+  if (term[0] == '-' && term.size() > 1 && std::isalpha(static_cast<unsigned char>(term[1]))) {
+    if (!EvaluateTerm(term.substr(1), frame, value, isReal, error)) return false;
+    value = -value;
     return true;
   }
+  if (std::isdigit(static_cast<unsigned char>(term[0])) || term[0] == '-' || term[0] == '.')
+    return NumberTerm(term, value, isReal, error);
   size_t open = term.find('(');
   std::string name = Trim(term.substr(0, open));
   double index = 0;
   if (open != std::string::npos) {
     size_t close = term.rfind(')');
     bool indexReal = false;
-    if (close == std::string::npos || close < open ||
-        !EvaluateNumber(term.substr(open + 1, close - open - 1), frame, index, indexReal, indexReal, error))
-      return error.empty() ? (error = "a subscript without \")\"", false) : false;
-  }
-  if (const DebugVariable* v = FindVariable(name, frame)) {
-    uint32_t a = 0;
-    if (!VariableAddress(*v, frame.callIndex, a)) {
-      error = name + " has no frame now";
+    if (close == std::string::npos || close < open) {
+      error = "a subscript without \")\"";
       return false;
     }
-    isReal = v->type == DT_REAL;
-    if (open != std::string::npos) {  // V(i): an element of the table V points to
-      uint32_t size = v->type == DT_INT ? 2 : v->type == DT_REAL ? REAL_BYTES : 1;
-      a = (Word(a) + size * static_cast<uint32_t>(static_cast<int32_t>(index))) & 0xFFFF;
-      if (v->type == DT_ADDR) {
-        value = Machine.memory[a];
-        return true;
-      }
-    }
-    if (isReal) value = DecodeReal(Machine.memory + std::min<uint32_t>(a, ADDRESS_SPACE - REAL_BYTES));
-    else value = v->type == DT_ADDR && open == std::string::npos ? Word(a) : static_cast<int16_t>(Word(a));
-    return true;
+    if (!EvaluateNumber(term.substr(open + 1, close - open - 1), frame, index, indexReal, indexReal, error))
+      return false;
   }
+  if (const DebugVariable* v = FindVariable(name, frame))
+    return VariableTerm(*v, frame, open != std::string::npos ? &index : nullptr, value, isReal, error);
   if (const DebugConstant* c = FindConstant(name, frame)) {
     isReal = c->type == DT_REAL;
     value = isReal ? DecodeReal(c->real) : static_cast<int16_t>(c->value);
@@ -786,7 +808,7 @@ bool DebugSession::Evaluate(const std::string& expression, size_t frameIndex, Sh
     shown.type = "boolean";
     return true;
   }
-  shown.value = isReal ? RealText(value) : std::to_string(static_cast<int16_t>(static_cast<int32_t>(value)));
+  shown.value = isReal ? RealText(value) : std::to_string(AsWord(value));
   shown.type = isReal ? "real" : "int";
   return true;
 }

@@ -164,6 +164,8 @@ class DebugSession {
   const DebugConstant* FindConstant(const std::string& name, const Frame& frame) const;
   bool EvaluateTerm(const std::string& term, const Frame& frame, double& value, bool& isReal,
                     std::string& error) const;
+  bool VariableTerm(const DebugVariable& v, const Frame& frame, const double* index, double& value, bool& isReal,
+                    std::string& error) const;
   bool EvaluateNumber(const std::string& text, const Frame& frame, double& value, bool& isReal,
                       bool& truth, std::string& error) const;
 };
