@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -256,12 +258,14 @@ bool ParseDebugInfo(std::string_view text, DebugInfo& info, std::string& error) 
 bool ReadDebugInfo(const std::string& path, DebugInfo& info, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot be read";
+    error = std::string("cannot read the debug information: ") + std::strerror(errno);
     return false;
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseDebugInfo(text.str(), info, error);
+  if (ParseDebugInfo(text.str(), info, error)) return true;
+  error = "not debug information: " + error;
+  return false;
 }
 
 namespace {
@@ -292,8 +296,8 @@ bool LoadDebugInfoFor(const std::string& zrcName, const std::string& given, uint
     return false;
   }
   if (info.codeLength != 0 && info.codeLength != codeLength) {
-    error = path + ": the debug information of another compilation (its program is " +
-            std::to_string(info.codeLength) + " bytes, " + zrcName + " " + std::to_string(codeLength) + ")";
+    error = path + ": debug information of another compilation: its program has " +
+            std::to_string(info.codeLength) + " bytes, " + zrcName + " " + std::to_string(codeLength);
     info = DebugInfo{};
     return false;
   }

@@ -83,7 +83,8 @@ bool ReadDebugInfo(const std::string& path, DebugInfo& info, std::string& error)
 // The debug information of a ZRC file: the file given, or else NAME.dbg (NAME.DBG)
 // beside NAME.ZRC when there is one. False with the reason when a file given cannot be
 // read, or when the information is not that of a program of this length (the ZRC file
-// was compiled again without it); found tells whether there was any.
+// was compiled again without it): error is then "FILE: what failed: cause". found tells
+// whether there was any.
 bool LoadDebugInfoFor(const std::string& zrcName, const std::string& given, uint32_t codeLength,
                       DebugInfo& info, bool& found, std::string& error);
 // NAME.dbg for NAME.ZRC (NAME.DBG when only that exists).

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "framing/message_stream.h"
+#include "runtime/tool_command_line.h"
 #include "runtime/tool_info.h"
 #include "zrcdbg/adapter.h"
 
@@ -74,10 +75,8 @@ bool NextMessage(Inbox& inbox, bool wait, std::string& body, bool& ended) {
 int main(int argc, char** argv) {
   if (int status = AnswerInfoRequest(argc, argv, Zrcdbg); status != INFO_NOT_ASKED) return status;
   // "--stdio" names the one transport there is, as editors pass it to adapters.
-  if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "--stdio") != 0)) {
-    std::fprintf(stderr, "zrcdbg: an unknown argument: %s\nusage: zrcdbg [--stdio]\n", argv[1]);
-    return 1;
-  }
+  if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "--stdio") != 0))
+    return RefuseCommandLine(stderr, "zrcdbg", std::string("an unknown argument: ") + argv[argc - 1]);
   std::ios::sync_with_stdio(false);
   Adapter adapter([](const std::string& body) { lsp::WriteMessage(std::cout, body); });
   Inbox inbox;

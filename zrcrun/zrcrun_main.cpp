@@ -79,7 +79,7 @@ const DebugInfo* LoadInfo(const RunOptions& options, FILE* err) {
   bool found = false;
   std::string error;
   if (!LoadDebugInfoFor(ZrcFileName(options.program), options.debugInfo, LoadedImage.length, LoadedInfo, found, error)) {
-    std::fprintf(err, "zrcrun: %s; going on without it\n", error.c_str());
+    std::fprintf(err, "zrcrun: %s (the run goes on without it)\n", error.c_str());
     return nullptr;
   }
   return found ? &LoadedInfo : nullptr;

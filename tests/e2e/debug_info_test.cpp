@@ -114,13 +114,16 @@ TEST(DebugInfo, TheRunnerNamesTheSourcePlaceOfARuntimeError) {
   ProgramRun run = RunExecutable(dir, ZRCRUN_PATH, {"PROG"}, "");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors, "zrcrun: runtime error 6: DIVISION BY ZERO at 000A (PROG.MRV:5:5, in procedure FILL) (step 9)\n");
-  // Another compilation's information is refused, and the report is the plain one.
+  // Another compilation's information is refused, and the report is the plain one. The
+  // lengths count the zero byte after the code: Fill's ends with RET at 000D, the main
+  // program's ENTER 09, CALL (4 bytes) and RET at 0014; the new program's RET at 000D.
   dir.Write("PROG.MRV", "int A, B;\r\nbegin B:= 0; A:= 1; A:= 10 / B end\r\n");
   ASSERT_EQ(RunExecutable(dir, COMPILER_PATH, {"PROG"}, "").status, 0);
   run = RunExecutable(dir, ZRCRUN_PATH, {"PROG"}, "");
-  EXPECT_NE(run.errors.find("the debug information of another compilation"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("going on without it\nzrcrun: runtime error 6: DIVISION BY ZERO at 000A (step 8)\n"),
-            std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors,
+            "zrcrun: PROG.dbg: debug information of another compilation: its program has 22 bytes, PROG.ZRC 15 "
+            "(the run goes on without it)\n"
+            "zrcrun: runtime error 6: DIVISION BY ZERO at 000A (step 8)\n");
 }
 
 TEST(DebugInfo, TheTraceShowsWhereEachStatementStarts) {
@@ -146,7 +149,7 @@ TEST(DebugInfo, TheListingShowsTheSourceBeforeItsCode) {
       << run.console;
   ProgramRun without = RunExecutable(dir, ZRCDIS_PATH, {"--source", "--debug-info", "NONE.DBG", "PROG"}, "");
   EXPECT_EQ(without.status, 1);
-  EXPECT_EQ(without.errors, "zrcdis: NONE.DBG: cannot be read\n");
+  EXPECT_EQ(without.errors, "zrcdis: NONE.DBG: cannot read the debug information: No such file or directory\n");
 }
 
 // A run abandoned at its first error replaces no debug information: the old file stays.
