@@ -181,6 +181,19 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// A source file is never written over by the debug information.
+void RefuseSourceFile() {
+  struct stat target;
+  if (stat(RequestedPath.c_str(), &target) != 0) return;
+  for (const std::string& file : Run.info.files) {
+    struct stat source;
+    if (stat(file.c_str(), &source) == 0 && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+      NoteIoCause("create", RequestedPath.c_str(), 0, "it is a source file");
+      RuntimeError(RTE_IO_ERROR);
+    }
+  }
+}
+
 void FailWriting(const std::string& path, int fd) {
   NoteIoCause("write", path.c_str(), errno);
   if (fd >= 0) close(fd);
@@ -211,6 +224,7 @@ void StartDebugInfo() {
 
 void WriteDebugInfoStandIn() {
   if (!DebugInfoRequested()) return;
+  RefuseSourceFile();
   DropLinesAbove(LocationCounter);
   RecordNames(0, GLOBAL_SCOPE);
   // With the zero byte that the loader appends.

@@ -163,6 +163,26 @@ TEST(DebugInfo, AnAbandonedRunLeavesTheOldFile) {
   for (const auto& [name, bytes] : run.files) EXPECT_EQ(name.find(".DBG."), std::string::npos) << name;
 }
 
+// Naming a source file, the main one or an included one, for the debug information ends
+// the run with the I/O error, before anything is written: the ZRC file stays as it was.
+TEST(DebugInfo, ASourceFileIsNeverWrittenOver) {
+  for (std::string target : {"PROG.MRV", "DEFS.MRV"}) {
+    SCOPED_TRACE(target);
+    ScratchDir dir;
+    dir.Write("PROG.MRV", "include DEFS;\r\nbegin X:= 1 end\r\n");
+    dir.Write("DEFS.MRV", "int X;\r\n");
+    dir.Write("PROG.ZRC", "old");
+    ProgramRun run = RunExecutable(dir, COMPILER_PATH, {"--debug-info", target, "PROG"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files["PROG.MRV"], "include DEFS;\r\nbegin X:= 1 end\r\n");
+    EXPECT_EQ(run.files["DEFS.MRV"], "int X;\r\n");
+    EXPECT_EQ(run.files["PROG.ZRC"], "old");
+    EXPECT_EQ(run.files.size(), 3u);
+    EXPECT_NE(run.errors.find("compiler: " + target + ": cannot create: it is a source file"), std::string::npos)
+        << run.errors;
+  }
+}
+
 TEST(DebugInfo, TheOptionWithoutANameIsRefused) {
   ScratchDir dir;
   dir.Write("PROG.MRV", "begin end\r\n");
