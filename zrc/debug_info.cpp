@@ -103,7 +103,12 @@ bool Number(std::string_view s, T& v, int base = 10) {
   return r.ec == std::errc{} && r.ptr == s.data() + s.size() && !s.empty();
 }
 
-bool Address(std::string_view s, uint16_t& v) { return s.size() == 4 && Number(s, v, 16); }
+// Four upper-case hexadecimal digits, as the writer and the ZRC text write them.
+bool Address(std::string_view s, uint16_t& v) {
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return s.size() == 4 && Number(s, v, 16);
+}
 
 bool Scope(std::string_view s, int32_t& v, size_t limit) {
   if (s == "-") {
