@@ -347,19 +347,15 @@ SliceEnd DebugSession::StopAtEntry() {
   return end;
 }
 
+// Whether a step by lines (next, stepIn) ends at the statement start the machine stands
+// at: next passes over the calls it meets; the statements after the first on the line
+// where the step began are passed over, and a jump back to the line is a new round of it.
 bool DebugSession::StepEnds() const {
-  // The statements after the first on the line where the step began are passed over;
-  // a jump back to the line is a new round of it.
+  if (mode_ == ResumeMode::NEXT && Machine.callCount > startDepth_) return false;
   const DebugLine* here = LineAt(info_, Offset(Machine.pc, base_));
   const DebugLine* start = LineAt(info_, Offset(startPc_, base_));
-  if (Machine.callCount == startDepth_ && here != nullptr && start != nullptr && Machine.pc > startPc_ &&
-      here->file == start->file && here->line == start->line)
-    return false;
-  switch (mode_) {
-    case ResumeMode::NEXT: return Machine.callCount <= startDepth_;
-    case ResumeMode::STEP_OUT: return Machine.callCount < startDepth_;
-    default: return true;
-  }
+  bool sameLine = here != nullptr && start != nullptr && here->file == start->file && here->line == start->line;
+  return !(sameLine && Machine.callCount == startDepth_ && Machine.pc > startPc_);
 }
 
 SliceEnd DebugSession::Finish(const RunOutcome& outcome) {
