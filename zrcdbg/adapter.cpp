@@ -215,7 +215,6 @@ void Adapter::Stopped(const SliceEnd& end) {
     body["text"] = end.text;
     body["description"] = end.text;
     pendingExit_ = end.exitCode;
-    std::fprintf(stderr, "%s\n", end.text.c_str());
   }
   if (!end.hitIds.empty()) body["hitBreakpointIds"] = end.hitIds;
   Event("stopped", body.dump());

@@ -9,6 +9,7 @@
 #include "compiler/driver/compiler_main.h"
 #include "compiler/driver/debug_output.h"
 #include "runtime/run.h"
+#include "runtime/tool_command_line.h"
 #include "runtime/tool_info.h"
 
 namespace {
@@ -65,9 +66,6 @@ bool TakeDebugInfoOption(std::vector<const char*>& args) {
 int main(int argc, char** argv) {
   if (int status = AnswerInfoRequest(argc, argv, Compiler); status != INFO_NOT_ASKED) return status;
   std::vector<const char*> args(argv, argv + argc);
-  if (!TakeDebugInfoOption(args)) {
-    std::fprintf(stderr, "compiler: --debug-info needs a file name\nusage: compiler [--debug-info FILE] NAME[.MRV] [/L | /O]\n");
-    return 1;
-  }
+  if (!TakeDebugInfoOption(args)) return RefuseCommandLine(stderr, "compiler", "--debug-info needs a file name");
   return RunProgram(CompilerMain, static_cast<int>(args.size()), args.data());
 }
