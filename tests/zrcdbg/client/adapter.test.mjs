@@ -275,6 +275,21 @@ test('a runtime error stops at its source line with the error text, then the run
   });
 });
 
+test('getdec reads the input file of the launch', async () => {
+  const program = compile('READ', 'code PutDec = 1, GetDec = 4;\r\nint N;\r\nbegin N:= GetDec; PutDec(N + N) end\r\n');
+  fs.writeFileSync(path.join(program.dir, 'READ.BIND'), 'intr 1 putdec\nintr 4 getdec\n');
+  fs.writeFileSync(path.join(program.dir, 'NUMBER.TXT'), '21\n');
+  await withClient(async (dc) => {
+    await Promise.all([
+      dc.configurationSequence(),
+      dc.launch({ ...program.launch, bindings: path.join(program.dir, 'READ.BIND'),
+                  input: path.join(program.dir, 'NUMBER.TXT') }),
+      dc.assertOutput('stdout', '42'),
+      dc.waitForEvent('exited'),
+    ]);
+  });
+});
+
 test('the step limit ends an endless loop as a runtime error', async () => {
   const program = compile('LOOP', ENDLESS);
   await withClient(async (dc) => {
