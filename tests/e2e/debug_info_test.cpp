@@ -21,9 +21,10 @@ struct Compiled {
   std::string records;  // the debug information without its header and directory
 };
 
-Compiled CompileWithInfo(const std::string& source, std::vector<std::string> args) {
+Compiled CompileWithInfo(const std::string& source, std::vector<std::string> args, const FileSet& more = {}) {
   ScratchDir dir;
   dir.Write("PROG.MRV", source);
+  dir.WriteAll(more);
   args.insert(args.begin(), {"--debug-info", "PROG.DBG"});
   Compiled c{RunExecutable(dir, COMPILER_PATH, args, ""), ""};
   std::string text = c.run.files["PROG.DBG"];
@@ -67,6 +68,7 @@ struct RecordCase {
   std::string source;
   std::vector<std::string> args;
   std::string records;
+  FileSet includes;
 };
 
 // Addresses from the code of each program: ENTER 07 at 0, then the body.
@@ -87,13 +89,19 @@ const RecordCase kRecordCases[] = {
      "int X;\r\nproc P(A); int A;\r\n  X:= A;\r\nbegin\r\n  P(3)\r\nend\r\n", {"PROG"},
      "file PROG.MRV\nproc P 0003 0009 2 2 frame int 1 -\nvar 0 A 2 0000 int param\n"
      "var - X 0 0005 int local\nL 0005 3 3\nL 000B 5 3\n"},
+    // P comes from LIB.MRV, file 1: JMP 0009 at 0000; P: ENTER 02, PUSHS 1 at 0005,
+    // STOS 00, RET at 0008; the body: ENTER 05 at 0009, CALL at 000B.
+    {"ProcedureOfAnIncludeFile", "include LIB;\r\nbegin P end\r\n", {"PROG"},
+     "file PROG.MRV\nfile LIB.MRV\nproc P 0003 0009 2 2 frame int 0 -\nvar 0 K 2 0000 int local\n"
+     "L 0005 2 3 1\nL 000B 2 7\n",
+     {{"LIB.MRV", "proc P; int K;\r\n  K:= 1;\r\n"}}},
 };
 
 class DebugRecords : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(DebugRecords, AreAsWorkedOut) {
   const RecordCase& c = GetParam();
-  Compiled compiled = CompileWithInfo(c.source, c.args);
+  Compiled compiled = CompileWithInfo(c.source, c.args, c.includes);
   EXPECT_EQ(compiled.run.status, 0) << Visible(compiled.run.console);
   EXPECT_EQ(compiled.records, c.records);
 }
