@@ -192,7 +192,7 @@ void Adapter::Event(const std::string& name, const std::string& bodyJson) {
 void Adapter::SendOutput() {
   std::string text = session_.TakeOutput();
   if (text.empty()) return;
-  json body = {{"category", "stdout"}, {"output", json(text).get<std::string>()}};
+  json body = {{"category", "stdout"}, {"output", text}};
   json e = {{"seq", seq_++}, {"type", "event"}, {"event", "output"}, {"body", body}};
   // Bytes that are not UTF-8 are sent as they would be replaced on a terminal.
   Send(e.dump(-1, ' ', false, json::error_handler_t::replace));
