@@ -322,7 +322,9 @@ bool DebugSession::ConditionHolds(LineBreakpoint& b) {
 // ---- running
 
 void DebugSession::Resume(ResumeMode mode) {
-  mode_ = mode;
+  // Without a line table a step by lines is a step of one instruction.
+  bool byLine = mode == ResumeMode::NEXT || mode == ResumeMode::STEP_IN;
+  mode_ = byLine && info_.lines.empty() ? ResumeMode::INSTRUCTION : mode;
   startDepth_ = Machine.callCount;
   startPc_ = Machine.pc;
   running_ = !ended_;

@@ -108,6 +108,27 @@ TEST(Adapter, RunsALaunchedProgramToItsExitInSlices) {
   EXPECT_FALSE(t.Request("stackTrace")["success"].get<bool>());
 }
 
+// Without debug information the program is still stopped and stepped, an instruction
+// at a time.
+TEST(Adapter, StepsByInstructionsWithoutDebugInformation) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "int I;\r\nbegin I:= 1; I:= 2 end\r\n");
+  ASSERT_EQ(RunExecutable(dir, COMPILER_PATH, {"PROG"}, "").status, 0);
+  Transcript t;
+  t.Request("initialize");
+  ASSERT_TRUE(t.Request("launch", {{"program", dir.Path() + "/PROG.ZRC"}, {"stopOnEntry", true}})["success"].get<bool>());
+  t.Request("configurationDone");
+  json frames = t.Request("stackTrace")["body"]["stackFrames"];
+  EXPECT_EQ(frames[0]["instructionPointerReference"], "0x0100");
+  EXPECT_EQ(frames[0].count("source"), 0u);
+  t.Request("next");
+  for (int slice = 0; slice < 10 && t.adapter.Running(); ++slice) t.adapter.RunSlice(100);
+  EXPECT_EQ(t.sent.back()["event"], "stopped");
+  EXPECT_EQ(t.sent.back()["body"]["reason"], "step");
+  // ENTER 07 is two bytes: the next instruction is at 0102.
+  EXPECT_EQ(t.Request("stackTrace")["body"]["stackFrames"][0]["instructionPointerReference"], "0x0102");
+}
+
 // Expressions come from the client: one that nests deeper than the evaluator goes is
 // refused rather than followed down.
 TEST(Adapter, RefusesAnExpressionThatNestsTooDeeply) {
