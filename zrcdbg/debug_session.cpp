@@ -40,6 +40,10 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// Names are one name when they agree in their first 16 characters without regard to
+// case, as the scanner reads them.
+std::string NameKey(const std::string& name) { return Upper(name.substr(0, 16)); }
+
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return "";
@@ -251,9 +255,9 @@ std::vector<BreakpointResult> DebugSession::SetFunctionBreakpoints(
   for (const BreakpointRequest& r : requests) {
     int id = nextId_++;
     const DebugLine* first = nullptr;
-    std::string wanted = Upper(r.condition);
+    std::string wanted = NameKey(r.condition);
     for (size_t p = 0; p < info_.procedures.size() && first == nullptr; ++p) {
-      if (info_.procedures[p].name != wanted) continue;
+      if (NameKey(info_.procedures[p].name) != wanted) continue;
       for (const DebugLine& l : info_.lines) {
         if (ProcedureAt(info_, l.address) == static_cast<int32_t>(p)) {
           first = &l;
@@ -540,19 +544,19 @@ bool DebugSession::Variables(int reference, std::vector<ShownVariable>& out) con
 }
 
 const DebugVariable* DebugSession::FindVariable(const std::string& name, const Frame& frame) const {
-  std::string wanted = Upper(name);
+  std::string wanted = NameKey(name);
   for (int32_t p = frame.procedure;; p = info_.procedures[static_cast<size_t>(p)].outer) {
     for (const DebugVariable& v : info_.variables)
-      if (v.scope == p && v.name == wanted) return &v;
+      if (v.scope == p && NameKey(v.name) == wanted) return &v;
     if (p == GLOBAL_SCOPE) return nullptr;
   }
 }
 
 const DebugConstant* DebugSession::FindConstant(const std::string& name, const Frame& frame) const {
-  std::string wanted = Upper(name);
+  std::string wanted = NameKey(name);
   for (int32_t p = frame.procedure;; p = info_.procedures[static_cast<size_t>(p)].outer) {
     for (const DebugConstant& c : info_.constants)
-      if (c.scope == p && c.name == wanted) return &c;
+      if (c.scope == p && NameKey(c.name) == wanted) return &c;
     if (p == GLOBAL_SCOPE) return nullptr;
   }
 }
@@ -561,7 +565,7 @@ bool DebugSession::VariableStorage(int reference, const std::string& name, uint3
   std::vector<ShownVariable> vars;
   if (!Variables(reference, vars)) return false;
   for (const ShownVariable& v : vars) {
-    if (v.name != Upper(name) && v.name != name) continue;
+    if (NameKey(v.name) != NameKey(name)) continue;
     if (!v.hasAddress) return false;
     address = v.address;
     size = v.type == "real" ? REAL_BYTES : 2;

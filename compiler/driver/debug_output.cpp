@@ -12,9 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/codegen/emitter.h"
@@ -22,6 +26,7 @@
 #include "compiler/driver/source_input.h"
 #include "compiler/driver/source_position.h"
 #include "compiler/expressions/constants.h"
+#include "compiler/lexer/scanner.h"
 #include "compiler/names/blocks.h"
 #include "compiler/names/symbol_table.h"
 #include "compiler/statements/statements.h"
@@ -30,12 +35,22 @@
 
 namespace {
 
+// Where a name was written in its source, so that the information shows it as the
+// programmer spelled it (the symbol table keeps it in upper case after its first letter).
+struct Spelling {
+  uint16_t file;
+  uint64_t offset;  // of its first character in the file
+  uint32_t length;  // 0: not known
+};
+
 struct Gathering {
   DebugInfo info;
   uint16_t slotFile[SOURCE_SLOTS];  // the file each open source slot is reading
   std::vector<int32_t> open;        // the procedures whose text is being compiled
   int32_t closing = GLOBAL_SCOPE;   // whose names are released next
   std::string standIn;              // the written stand-in, until it is placed
+  Spelling slotSpelling[NAME_CAPACITY];  // of the name entered last in each slot
+  std::vector<Spelling> procedureSpellings, variableSpellings, constantSpellings;
   uint16_t highest = 0;             // the highest address code was taken back from
 };
 
@@ -113,6 +128,7 @@ void ProcedureStepped(ProcedureStep step, uint16_t index) {
     p.entry = LocationCounter;
     p.outer = Run.open.empty() ? GLOBAL_SCOPE : Run.open.back();
     Run.info.procedures.push_back(p);
+    Run.procedureSpellings.push_back(index < NAME_CAPACITY ? Run.slotSpelling[index] : Spelling{});
     Run.open.push_back(static_cast<int32_t>(Run.info.procedures.size() - 1));
     return;
   }
@@ -144,6 +160,7 @@ void RecordName(uint16_t index, int32_t scope, uint16_t& variablesSeen) {
     bool parameter = scope != GLOBAL_SCOPE &&
                      variablesSeen < Run.info.procedures[static_cast<size_t>(scope)].parameters;
     ++variablesSeen;
+    Run.variableSpellings.push_back(Run.slotSpelling[index]);
     Run.info.variables.push_back({scope, EntryName(index), SymbolLevels[index], SymbolValues[index],
                                   TypeOfKind(kind), parameter});
   } else if (kind == SK_INT_CONST || kind == SK_REAL_CONST) {
@@ -152,12 +169,57 @@ void RecordName(uint16_t index, int32_t scope, uint16_t& variablesSeen) {
       for (int i = 0; i < 5; ++i) c.real[i] = RealConstTable[SymbolValues[index]][i];
     }
     Run.info.constants.push_back(c);
+    Run.constantSpellings.push_back(Run.slotSpelling[index]);
   }
 }
 
 void RecordNames(uint16_t mark, int32_t scope) {
   uint16_t variablesSeen = 0;
   for (uint16_t i = mark; i < NameCount && i < NAME_CAPACITY; ++i) RecordName(i, scope, variablesSeen);
+}
+
+void Entered(uint16_t slot) {
+  if (slot >= NAME_CAPACITY) return;
+  NamePlace place = CurrentNamePlace();
+  bool oneLine = place.end.source == place.start.source && place.end.line == place.start.line &&
+                 place.end.column > place.start.column && place.start.source < SOURCE_SLOTS;
+  Spelling& s = Run.slotSpelling[slot];
+  s = {0, 0, 0};
+  if (!oneLine || Run.slotFile[place.start.source] == UINT16_MAX) return;
+  s = {Run.slotFile[place.start.source], place.start.lineStart + place.start.column - 1,
+       place.end.column - place.start.column};
+}
+
+std::string Folded(std::string_view name) {
+  std::string folded(name.substr(0, 16));
+  for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+// The spelling replaces the name when the source still holds it there.
+void Respell(std::string& name, const Spelling& s, std::vector<std::string>& texts) {
+  if (s.length == 0 || s.file >= texts.size()) return;
+  const std::string& text = texts[s.file];
+  if (s.offset + s.length > text.size()) return;
+  std::string spelled = text.substr(s.offset, s.length);
+  if (Folded(spelled) == Folded(name)) name = spelled;
+}
+
+// Each source file is read once, at the end, for the spellings of its names.
+void RespellNames() {
+  std::vector<std::string> texts;
+  for (const std::string& file : Run.info.files) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    texts.push_back(text.str());
+  }
+  for (size_t i = 0; i < Run.info.procedures.size(); ++i)
+    Respell(Run.info.procedures[i].name, Run.procedureSpellings[i], texts);
+  for (size_t i = 0; i < Run.info.variables.size(); ++i)
+    Respell(Run.info.variables[i].name, Run.variableSpellings[i], texts);
+  for (size_t i = 0; i < Run.info.constants.size(); ++i)
+    Respell(Run.info.constants[i].name, Run.constantSpellings[i], texts);
 }
 
 void Releasing(uint16_t mark) {
@@ -219,7 +281,7 @@ void StartDebugInfo() {
   SetRetractObserver(Retracted);
   SetDataObserver(DataWritten);
   SetProcedureObserver(ProcedureStepped);
-  SetNameObservers({nullptr, nullptr, Releasing});
+  SetNameObservers({Entered, nullptr, Releasing});
 }
 
 void WriteDebugInfoStandIn() {
@@ -227,6 +289,7 @@ void WriteDebugInfoStandIn() {
   RefuseSourceFile();
   DropLinesAbove(LocationCounter);
   RecordNames(0, GLOBAL_SCOPE);
+  RespellNames();
   // With the zero byte that the loader appends.
   Run.info.codeLength = uint32_t{std::max(LocationCounter, Run.highest)} + 1;
   std::string path = RequestedPath + ".XXXXXX";

@@ -89,6 +89,9 @@ const RecordCase kRecordCases[] = {
      "int X;\r\nproc P(A); int A;\r\n  X:= A;\r\nbegin\r\n  P(3)\r\nend\r\n", {"PROG"},
      "file PROG.MRV\nproc P 0003 0009 2 2 frame int 1 -\nvar 0 A 2 0000 int param\n"
      "var - X 0 0005 int local\nL 0005 3 3\nL 000B 5 3\n"},
+    // A name is spelled as its declaration writes it, whatever its uses write.
+    {"SpelledAsDeclared", "int CountOf;\r\nbegin COUNTOF:= 2+3 end\r\n", {"PROG"},
+     "file PROG.MRV\nvar - CountOf 0 0005 int local\nL 0002 2 7\n"},
     // P comes from LIB.MRV, file 1: JMP 0009 at 0000; P: ENTER 02, PUSHS 1 at 0005,
     // STOS 00, RET at 0008; the body: ENTER 05 at 0009, CALL at 000B.
     {"ProcedureOfAnIncludeFile", "include LIB;\r\nbegin P end\r\n", {"PROG"},
@@ -121,7 +124,7 @@ TEST(DebugInfo, TheRunnerNamesTheSourcePlaceOfARuntimeError) {
   // the ninth instruction run, after the main program's JMP, ENTER and CALL.
   ProgramRun run = RunExecutable(dir, ZRCRUN_PATH, {"PROG"}, "");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.errors, "zrcrun: runtime error 6: DIVISION BY ZERO at 000A (PROG.MRV:5:5, in procedure FILL) (step 9)\n");
+  EXPECT_EQ(run.errors, "zrcrun: runtime error 6: DIVISION BY ZERO at 000A (PROG.MRV:5:5, in procedure Fill) (step 9)\n");
   // Another compilation's information is refused, and the report is the plain one. The
   // lengths count the zero byte after the code: Fill's ends with RET at 000D, the main
   // program's ENTER 09, CALL (4 bytes) and RET at 0014; the new program's RET at 000D.

@@ -105,10 +105,10 @@ for (const options of [[], ['/O']]) {
     await withClient(async (dc) => {
       await startAt(dc, program, 8);
       let frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
-      assert.deepEqual(frames.map((f) => [f.name, f.line]), [['FACT', 8], ['main program', 22]]);
+      assert.deepEqual(frames.map((f) => [f.name, f.line]), [['Fact', 8], ['main program', 22]]);
       assert.equal((await variablesOf(dc, frames[0].id)).Parameters.N, '4');
       frames = await after(dc.continueRequest({ threadId: 1 }), dc, 'breakpoint', 8);
-      assert.deepEqual(frames.map((f) => f.name), ['FACT', 'FACT', 'main program']);
+      assert.deepEqual(frames.map((f) => f.name), ['Fact', 'Fact', 'main program']);
       assert.equal((await variablesOf(dc, frames[0].id)).Parameters.N, '3');
       assert.equal((await variablesOf(dc, frames[1].id)).Parameters.N, '4');
       await dc.setBreakpointsRequest({ source: { path: program.source }, breakpoints: [] });
@@ -131,30 +131,30 @@ test('step in, over and out across nested procedures and recursion', async () =>
   await withClient(async (dc) => {
     await startAt(dc, program, 22);
     let frames = await after(dc.stepInRequest({ threadId: 1 }), dc, 'step', 7);
-    assert.equal(frames[0].name, 'FACT');
+    assert.equal(frames[0].name, 'Fact');
     await after(dc.nextRequest({ threadId: 1 }), dc, 'step', 8);
     frames = await after(dc.stepInRequest({ threadId: 1 }), dc, 'step', 7);
-    assert.deepEqual(frames.map((f) => f.name), ['FACT', 'FACT', 'main program']);
+    assert.deepEqual(frames.map((f) => f.name), ['Fact', 'Fact', 'main program']);
     assert.equal((await variablesOf(dc, frames[0].id)).Parameters.N, '3');
     // Out of the inner call: back in the outer one, in the middle of line 8.
     frames = await after(dc.stepOutRequest({ threadId: 1 }), dc, 'step', 8);
-    assert.deepEqual(frames.map((f) => f.name), ['FACT', 'main program']);
+    assert.deepEqual(frames.map((f) => f.name), ['Fact', 'main program']);
     assert.equal((await variablesOf(dc, frames[0].id)).Parameters.N, '4');
     frames = await after(dc.stepOutRequest({ threadId: 1 }), dc, 'step', 22);
     assert.equal(frames.length, 1);
     // Over the call of Fact on line 22, then over the line that writes.
     await after(dc.nextRequest({ threadId: 1 }), dc, 'step', 23);
-    assert.equal((await variablesOf(dc, 0)).Globals.TOTAL, '24');
+    assert.equal((await variablesOf(dc, 0)).Globals.Total, '24');
     await Promise.all([dc.assertOutput('stdout', '24\n'), after(dc.nextRequest({ threadId: 1 }), dc, 'step', 24)]);
     frames = await after(dc.stepInRequest({ threadId: 1 }), dc, 'step', 16);
-    assert.deepEqual(frames.map((f) => f.name), ['SHOW', 'main program']);
+    assert.deepEqual(frames.map((f) => f.name), ['Show', 'main program']);
     await after(dc.nextRequest({ threadId: 1 }), dc, 'step', 17);
     const shown = await variablesOf(dc, 0);
     assert.equal(shown.Parameters.V, '24');
-    assert.equal(shown.Locals.TWICE, '48');
+    assert.equal(shown.Locals.Twice, '48');
     // Emit runs in Show's frame: it is a frame of its own only by its place.
     frames = await after(dc.stepInRequest({ threadId: 1 }), dc, 'step', 14);
-    assert.equal(frames[0].name, 'EMIT');
+    assert.equal(frames[0].name, 'Emit');
   });
 });
 
@@ -176,7 +176,7 @@ test('function, conditional and hit-count breakpoints', async () => {
     assert.equal(frames.length, 4);
     assert.equal((await dc.evaluateRequest({ expression: 'N * 10', frameId: frames[0].id })).body.result, '20');
     frames = await after(dc.continueRequest({ threadId: 1 }), dc, 'function breakpoint', 16);
-    assert.equal(frames[0].name, 'SHOW');
+    assert.equal(frames[0].name, 'Show');
     await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
     await dc.setBreakpointsRequest({ source: { path: program.source },
                                      breakpoints: [{ line: 8, hitCondition: '2' }] });
@@ -205,13 +205,13 @@ test('evaluate, setVariable and the table of a variable', async () => {
     assert.equal(squares.body.result, '9');
     const globals = (await dc.scopesRequest({ frameId: 0 })).body.scopes[2].variablesReference;
     const vars = (await dc.variablesRequest({ variablesReference: globals })).body.variables;
-    const table = vars.find((v) => v.name === 'SQUARES');
+    const table = vars.find((v) => v.name === 'Squares');
     assert.ok(table.variablesReference > 0);
     const elements = (await dc.variablesRequest({ variablesReference: table.variablesReference })).body.variables;
     assert.deepEqual(elements.map((e) => e.value), ['1', '4', '9', '16']);
-    const set = await dc.setVariableRequest({ variablesReference: globals, name: 'TOTAL', value: '77' });
+    const set = await dc.setVariableRequest({ variablesReference: globals, name: 'Total', value: '77' });
     assert.equal(set.body.value, '77');
-    const memory = await dc.customRequest('readMemory', { memoryReference: vars.find((v) => v.name === 'TOTAL').memoryReference, count: 2 });
+    const memory = await dc.customRequest('readMemory', { memoryReference: vars.find((v) => v.name === 'Total').memoryReference, count: 2 });
     assert.deepEqual([...Buffer.from(memory.body.data, 'base64')], [77, 0]);
     const code = await dc.disassembleRequest({ memoryReference: '0x0100', instructionCount: 3 });
     assert.equal(code.body.instructions.length, 3);
@@ -242,7 +242,7 @@ test('an instruction breakpoint from the disassembly, and a step of one instruct
     await after(dc.continueRequest({ threadId: 1 }), dc, 'instruction breakpoint', 14);
     top = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
     assert.equal(top.instructionPointerReference, first.address);
-    assert.equal(top.name, 'EMIT');
+    assert.equal(top.name, 'Emit');
   });
 });
 
@@ -251,13 +251,13 @@ test('a data breakpoint stops where the variable changes', async () => {
   await withClient(async (dc) => {
     await startAt(dc, program, 21);
     const globals = (await dc.scopesRequest({ frameId: 0 })).body.scopes[2].variablesReference;
-    const info = await dc.dataBreakpointInfoRequest({ variablesReference: globals, name: 'TOTAL' });
+    const info = await dc.dataBreakpointInfoRequest({ variablesReference: globals, name: 'Total' });
     assert.ok(info.body.dataId);
     await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.body.dataId }] });
     await dc.setBreakpointsRequest({ source: { path: program.source }, breakpoints: [] });
     const frames = await after(dc.continueRequest({ threadId: 1 }), dc, 'data breakpoint', 23);
     assert.equal(frames.length, 1);
-    assert.equal((await variablesOf(dc, 0)).Globals.TOTAL, '24');
+    assert.equal((await variablesOf(dc, 0)).Globals.Total, '24');
   });
 });
 
