@@ -30,7 +30,7 @@ const ToolInfo Zrcdbg = {
     "output. The launch request names the program (\"program\": NAME.ZRC) and may give\n"
     "\"debugInfo\" (the file of compiler --debug-info; NAME.dbg by default), \"bindings\"\n"
     "(a bindings file as for zrcrun), \"input\" (the file that getc and getdec read),\n"
-    "\"stepLimit\" (instructions, 0 for none) and \"stopOnEntry\".\n",
+    "\"stepLimit\" (instructions, 0 for none), \"stopOnEntry\" and \"unbound\": \"nop\".\n",
 };
 
 struct Inbox {
