@@ -225,7 +225,7 @@ void Adapter::Start() {
     Stopped(session_.StopAtEntry());
     return;
   }
-  session_.Resume(ResumeMode::CONTINUE);
+  Stopped(session_.Start());
 }
 
 void Adapter::RunSlice(uint64_t budget) {

@@ -356,6 +356,15 @@ SliceEnd DebugSession::StopAtEntry() {
 // Whether a step by lines (next, stepIn) ends at the statement start the machine stands
 // at: next passes over the calls it meets; the statements after the first on the line
 // where the step began are passed over, and a jump back to the line is a new round of it.
+SliceEnd DebugSession::Start() {
+  Resume(ResumeMode::CONTINUE);
+  SliceEnd end;
+  if ((breaks_[Machine.pc] & BREAK_INSTRUCTION) == 0) return end;
+  running_ = false;
+  end.stop = StopReason::INSTRUCTION_BREAKPOINT;
+  return end;
+}
+
 bool DebugSession::StepEnds() const {
   if (mode_ == ResumeMode::NEXT && Machine.callCount > startDepth_) return false;
   const DebugLine* here = LineAt(info_, Offset(Machine.pc, base_));

@@ -92,6 +92,9 @@ class DebugSession {
   SliceEnd RunSlice(uint64_t budget);
   // Stops at the first instruction (stopOnEntry).
   SliceEnd StopAtEntry();
+  // The run's start: it goes on, unless an instruction breakpoint holds the first
+  // instruction (a run from a stop always takes its first one).
+  SliceEnd Start();
 
   // What the program wrote since the last call.
   std::string TakeOutput();

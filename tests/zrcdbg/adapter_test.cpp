@@ -129,6 +129,25 @@ TEST(Adapter, StepsByInstructionsWithoutDebugInformation) {
   EXPECT_EQ(t.Request("stackTrace")["body"]["stackFrames"][0]["instructionPointerReference"], "0x0102");
 }
 
+// The first instruction runs without a check when a run goes on from a stop; at the
+// start an instruction breakpoint there still holds it.
+TEST(Adapter, AnInstructionBreakpointOnTheFirstInstructionStopsTheStart) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "int I;\r\nbegin I:= 1 end\r\n");
+  ASSERT_EQ(RunExecutable(dir, COMPILER_PATH, {"PROG"}, "").status, 0);
+  Transcript t;
+  t.Request("initialize");
+  ASSERT_TRUE(t.Request("launch", {{"program", dir.Path() + "/PROG.ZRC"}})["success"].get<bool>());
+  json set = t.Request("setInstructionBreakpoints", {{"breakpoints", {{{"instructionReference", "0x0100"}}}}});
+  EXPECT_EQ(set["body"]["breakpoints"][0]["verified"], true);
+  t.Request("configurationDone");
+  EXPECT_FALSE(t.adapter.Running());
+  EXPECT_EQ(t.sent.back()["body"]["reason"], "instruction breakpoint");
+  t.Request("continue");
+  for (int slice = 0; slice < 10 && t.adapter.Running(); ++slice) t.adapter.RunSlice(100);
+  EXPECT_TRUE(t.SawEvent("exited"));
+}
+
 // Expressions come from the client: one that nests deeper than the evaluator goes is
 // refused rather than followed down.
 TEST(Adapter, RefusesAnExpressionThatNestsTooDeeply) {
