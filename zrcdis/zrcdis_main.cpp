@@ -22,11 +22,12 @@ namespace {
 
 const ToolInfo kZrcdis = {
     "zrcdis",
-    "Usage: zrcdis [--records] [--source] [--debug-info FILE] NAME[.ZRC]\n"
+    "Usage: zrcdis [-C DIR] [--records] [--source] [--debug-info FILE] NAME[.ZRC]\n"
     "Lists the ZRC file NAME.ZRC: every instruction reachable from offset 0 with its\n"
     "offset, bytes, mnemonic and decoded operands, then the inline text, tables and\n"
     "data between the code; every byte of the loaded program appears once.\n"
     "\n"
+    "  -C DIR      change to DIR first\n"
     "  --records   first show the records and fix-ups of the ZRC text as read\n"
     "  --source    show the source lines before the code they compiled to, from the\n"
     "              compiler's debug information (NAME.dbg, or --debug-info FILE)\n"
@@ -45,20 +46,22 @@ struct CommandLine {
 
 int BadCommand(std::FILE* err, const std::string& why) { return RefuseCommandLine(err, "zrcdis", why); }
 
-constexpr ToolOption ZRCDIS_OPTIONS[] = {{"--records", false}, {"--source", false}, {"--debug-info", true}};
+constexpr ToolOption ZRCDIS_OPTIONS[] = {{"--records", false}, CHANGE_DIRECTORY_OPTION, {"--source", false},
+                                        {"--debug-info", true}};
 
 // Reads the options and the name; a status other than ZRCDIS_LISTED ends the run.
 int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLine& line) {
   std::vector<ToolArgument> arguments;
   if (!ScanToolArguments(argc, argv, ZRCDIS_OPTIONS, arguments, err, "zrcdis")) return ZRCDIS_BAD_COMMAND;
   for (const ToolArgument& arg : arguments) {
-    if (arg.option != nullptr && arg.option->name == "--records") {
-      line.records = true;
-    } else if (arg.option != nullptr) {
-      // --debug-info FILE implies --source.
-      line.source = true;
-      if (arg.option->name == "--debug-info") line.debugInfo = arg.text;
-      if (arg.option->name == "--debug-info" && arg.text.empty()) return BadCommand(err, "--debug-info needs a file name");
+    if (arg.option != nullptr) {
+      if (arg.option->name == "--records") line.records = true;
+      if (arg.option->name == "--source") line.source = true;
+      if (arg.option->name == "--debug-info") {
+        if (arg.text.empty()) return BadCommand(err, "--debug-info needs a file name");
+        line.debugInfo = arg.text;
+        line.source = true;  // it implies --source
+      }
     } else if (!line.name.empty()) {
       return BadCommand(err, "one file name only: " + line.name + " and " + std::string(arg.text));
     } else {
@@ -66,6 +69,7 @@ int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLi
     }
   }
   if (line.name.empty()) return BadCommand(err, "no file name given");
+  if (!ChangeDirectories(arguments, err, "zrcdis")) return ZRCDIS_BAD_COMMAND;
   return ZRCDIS_LISTED;
 }
 

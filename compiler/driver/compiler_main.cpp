@@ -94,6 +94,7 @@ void CompilerMain() {
   bool placed = FilePutStandInPlace();
   PlaceDebugInfo(placed);
   if (!placed) RuntimeError(RTE_IO_ERROR);
+  WriteDependencies();
 }
 
 void CompileOpenSource(int16_t handle, const char* shownName) {

@@ -31,6 +31,7 @@
 #include "compiler/names/symbol_table.h"
 #include "compiler/statements/statements.h"
 #include "runtime/errors.h"
+#include "runtime/files.h"
 #include "zrc/debug_info.h"
 
 namespace {
@@ -225,11 +226,6 @@ void RespellNames() {
 void Releasing(uint16_t mark) {
   RecordNames(mark, Run.closing);
   Run.closing = Run.open.empty() ? GLOBAL_SCOPE : Run.open.back();
-}
-
-std::string WorkingDirectory() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
 bool WriteAll(int fd, const std::string& text) {

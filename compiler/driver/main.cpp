@@ -1,11 +1,11 @@
 // The compiler program: its body runs once under the runtime. "--help", "-h" and
 // "--version" as the only argument are answered before it, on standard output; the
-// host option "--debug-info NAME" is taken out of the arguments before they make the
-// command tail.
+// host's options (-C DIR, --deps FILE, --debug-info FILE) come before the command tail.
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
+#include "compiler/driver/command_line.h"
 #include "compiler/driver/compiler_main.h"
 #include "compiler/driver/debug_output.h"
 #include "runtime/run.h"
@@ -16,7 +16,7 @@ namespace {
 
 const ToolInfo Compiler = {
     "compiler",
-    "Usage: compiler NAME [/L | /O]\n"
+    "Usage: compiler [-C DIR] [--deps FILE] NAME [/L | /O]\n"
     "       compiler --help | -h | --version\n"
     "\n"
     "Compiles the MERVO program NAME.MRV, with the files it includes, into the ZRC\n"
@@ -27,9 +27,15 @@ const ToolInfo Compiler = {
     "Options, one at most, before or after the name, in upper or lower case:\n"
     "  /L          list the source on the console as it is read\n"
     "  /O          do not optimise (the compiler prints \"non-optimized\")\n"
+    "\n"
+    "Before the name (\"--\" ends them):\n"
+    "  -C DIR      change to DIR first; every name is then taken from DIR\n"
+    "  --deps FILE write a make rule into FILE: the ZRC file and every source and\n"
+    "              include file read, by their names on disk\n"
     "  --debug-info FILE\n"
     "              also write the debug information (source files, line table,\n"
     "              procedures and names) to FILE for zrcdis, zrcrun and zrcdbg\n"
+    "\n"
     "  --help, -h  show this text and exit (as the only argument)\n"
     "  --version   show the version and exit (as the only argument)\n"
     "\n"
@@ -43,29 +49,29 @@ const ToolInfo Compiler = {
     "prefix, with example programs; see also the manual page compiler(1).\n",
 };
 
-constexpr char DEBUG_INFO_OPTION[] = "--debug-info";
-
-// Takes "--debug-info NAME" or "--debug-info=NAME" out of the arguments; false when the
-// option has no name.
-bool TakeDebugInfoOption(std::vector<const char*>& args) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    const char* a = args[i];
-    size_t n = sizeof DEBUG_INFO_OPTION - 1;
-    if (std::strncmp(a, DEBUG_INFO_OPTION, n) != 0 || (a[n] != '\0' && a[n] != '=')) continue;
-    const char* name = a[n] == '=' ? a + n + 1 : (i + 1 < args.size() ? args[i + 1] : "");
-    if (*name == '\0') return false;
-    RequestDebugInfo(name);
-    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(a[n] == '=' ? i + 1 : i + 2));
-    return true;
-  }
-  return true;
-}
-
 }  // namespace
+
+constexpr ToolOption COMPILER_OPTIONS[] = {CHANGE_DIRECTORY_OPTION, {"--deps", true}, {"--debug-info", true}};
 
 int main(int argc, char** argv) {
   if (int status = AnswerInfoRequest(argc, argv, Compiler); status != INFO_NOT_ASKED) return status;
-  std::vector<const char*> args(argv, argv + argc);
-  if (!TakeDebugInfoOption(args)) return RefuseCommandLine(stderr, "compiler", "--debug-info needs a file name");
+  std::vector<ToolArgument> options;
+  int tail = ScanLeadingOptions(argc, argv, COMPILER_OPTIONS, options, stderr, "compiler");
+  if (tail < 0 || !ChangeDirectories(options, stderr, "compiler")) return TOOL_FAILURE;
+  // The make rule names its files as seen from here: after every -C, in turn.
+  std::string deps, startedFrom;
+  for (const ToolArgument& option : options) {
+    std::string text(option.text);
+    if (option.option->name == "--debug-info" && text.empty())
+      return RefuseCommandLine(stderr, "compiler", "--debug-info needs a file name");
+    if (option.option->name == "--deps") deps = text;
+    else if (option.option->name == "--debug-info") RequestDebugInfo(text);
+    else if (text.front() == '/' || startedFrom.empty()) startedFrom = text;
+    else startedFrom += "/" + text;
+  }
+  if (!deps.empty()) SetDependencyFile(deps.c_str(), startedFrom.c_str());
+  // The tail is made of the arguments after the options, as if they were all there was.
+  std::vector<const char*> args = {argv[0]};
+  args.insert(args.end(), argv + tail, argv + argc);
   return RunProgram(CompilerMain, static_cast<int>(args.size()), args.data());
 }

@@ -194,13 +194,21 @@ TEST(DebugInfo, ASourceFileIsNeverWrittenOver) {
   }
 }
 
+// The option stands before the name, as the host's options do; without its file name
+// the run ends before anything is read or written.
 TEST(DebugInfo, TheOptionWithoutANameIsRefused) {
-  ScratchDir dir;
-  dir.Write("PROG.MRV", "begin end\r\n");
-  ProgramRun run = RunExecutable(dir, COMPILER_PATH, {"PROG", "--debug-info"}, "");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.console, "");
-  EXPECT_NE(run.errors.find("--debug-info needs a file name"), std::string::npos);
+  const std::vector<std::string> cases[] = {{"--debug-info"}, {"--debug-info=", "PROG"}};
+  const char* const said[] = {"compiler: --debug-info needs a value (compiler --help lists the options)\n",
+                              "compiler: --debug-info needs a file name (compiler --help lists the options)\n"};
+  for (size_t i = 0; i < 2; ++i) {
+    ScratchDir dir;
+    dir.Write("PROG.MRV", "begin end\r\n");
+    ProgramRun run = RunExecutable(dir, COMPILER_PATH, cases[i], "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, "");
+    EXPECT_EQ(run.errors, said[i]);
+    EXPECT_EQ(run.files.size(), 1u);
+  }
 }
 
 }  // namespace

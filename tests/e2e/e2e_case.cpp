@@ -24,7 +24,13 @@ bool TakesHostOptions(const E2ECase& c) {
 // The same compilation asked for its debug information leaves the same console text,
 // status, messages and files, and the debug information exactly when the ZRC file
 // replaced its own (the run reached its summary).
-void ExpectSameRunWithDebugInfo(const E2ECase& c, const ProgramRun& plain) {
+// Messages may name the run's own directory: each is told as DIR.
+std::string InDir(std::string text, const std::string& dir) {
+  for (size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at + 3)) text.replace(at, dir.size(), "DIR");
+  return text;
+}
+
+void ExpectSameRunWithDebugInfo(const E2ECase& c, const ProgramRun& plain, const std::string& plainDir) {
   if (TakesHostOptions(c)) return;
   SCOPED_TRACE("with --debug-info");
   ScratchDir dir;
@@ -34,7 +40,7 @@ void ExpectSameRunWithDebugInfo(const E2ECase& c, const ProgramRun& plain) {
   ProgramRun run = RunExecutable(dir, COMPILER_PATH, args, c.input);
   EXPECT_EQ(Visible(run.console), Visible(plain.console));
   EXPECT_EQ(run.status, plain.status);
-  EXPECT_EQ(run.errors, plain.errors);
+  EXPECT_EQ(InDir(run.errors, dir.Path()), InDir(plain.errors, plainDir));
   FileSet files = run.files;
   auto info = files.find(kDebugInfoName);
   bool placed = plain.console.find("ERRORS DETECTED:") != std::string::npos;
@@ -68,7 +74,11 @@ void ExpectRun(const E2ECase& c) {
   EXPECT_EQ(Visible(run.console), Visible(c.console));
   EXPECT_EQ(run.status, c.status);
   if (c.errors) {
-    EXPECT_EQ(run.errors, *c.errors);
+    // "{DIR}" stands for the directory the program ran in.
+    std::string errors = *c.errors;
+    for (size_t at = errors.find("{DIR}"); at != std::string::npos; at = errors.find("{DIR}", at))
+      errors.replace(at, 5, dir.Path());
+    EXPECT_EQ(run.errors, errors);
   }
 
   FileSet expected = c.given;
@@ -85,5 +95,5 @@ void ExpectRun(const E2ECase& c) {
   for (const auto& [name, bytes] : run.files) {
     if (!expected.count(name)) ADD_FAILURE() << "unexpected file " << name << ": " << Visible(bytes);
   }
-  ExpectSameRunWithDebugInfo(c, run);
+  ExpectSameRunWithDebugInfo(c, run, dir.Path());
 }
