@@ -273,7 +273,7 @@ void StartDebugInfo() {
   Run.slotFile[0] = AddFile(0);
   Run.info.lines.reserve(4096);
   SetSourceSwitchObserver(SourceSwitched);
-  SetStatementObserver(StatementStarts);
+  SetStatementStartObserver(StatementStarts);
   SetRetractObserver(Retracted);
   SetDataObserver(DataWritten);
   SetProcedureObserver(ProcedureStepped);

@@ -17,7 +17,8 @@
 
 namespace {
 
-StatementObserver StatementWatcher = nullptr;
+StatementObserver Observer = nullptr;
+StatementStartObserver StatementWatcher = nullptr;
 
 // A constant-false condition noted by if and while: the statement is given up when it
 // is over, unless a quit inside it still waits for its loop.
@@ -45,6 +46,7 @@ bool EndsStatement() {
 
 // compound -> ("begin" | "[") statement {";" statement} ("end" | "]")
 void CompileCompound() {
+  NoteStatementStep(SS_COMPOUND_OPENS);
   GetToken();
   for (;;) {
     if (IsSymbolToken(TK_ELSE)) { ReportError(ERR_STATEMENT_STARTING_WITH_ELSE); GetToken(); }
@@ -53,6 +55,7 @@ void CompileCompound() {
     if (IsSymbolToken(';')) {
       GetToken();
     } else if (IsSymbolToken(TK_END) || IsSymbolToken(']')) {
+      NoteStatementStep(SS_COMPOUND_CLOSES);
       GetToken();
       return;
     } else if (IsSymbolToken(TK_EOF)) {
@@ -181,6 +184,7 @@ void CompileWordAssignment(uint8_t level, uint8_t offset, bool isInt) {
   if (IsSymbolToken('(')) {
     CompileElementTarget(level, offset, isInt);
   } else {
+    NoteStatementStep(SS_NAME_ASSIGNED);
     CompileAssignmentTail();
     if (isInt) EmitStoreWord(level, offset);
     else Emit(STOR, level, offset);
@@ -197,6 +201,7 @@ void CompileAddrAssignment(uint8_t level, uint8_t offset) {
     CompileAssignmentTail();
     EmitStoreByteElement(level, offset);
   } else {
+    NoteStatementStep(SS_NAME_ASSIGNED);
     CompileAssignmentTail();
     EmitStoreWord(level, offset);
   }
@@ -244,6 +249,15 @@ void CompileStatement() {
   }
 }
 
-void SetStatementObserver(StatementObserver observer) { StatementWatcher = observer; }
+void SetStatementObserver(StatementObserver observer) { Observer = observer; }
 
-void ResetStatements() { StatementWatcher = nullptr; }
+void SetStatementStartObserver(StatementStartObserver observer) { StatementWatcher = observer; }
+
+void NoteStatementStep(StatementStep step) {
+  if (Observer != nullptr) Observer(step);
+}
+
+void ResetStatements() {
+  Observer = nullptr;
+  StatementWatcher = nullptr;
+}
