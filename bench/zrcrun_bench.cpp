@@ -1,10 +1,14 @@
 // The runner's interpreter loop on hand-made images: an integer loop, a loop of calls
 // with frames, and real arithmetic. Each reports instructions executed per second; the
 // loop is expected to run at least 50 million of them per second on a Release build.
+// The integer loop runs a second time as the debug adapter runs a program without
+// breakpoints: through RunMachineUntil with an empty map of stops, in slices of 200,000
+// instructions; it is to keep at least half the speed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "zrcrun/machine.h"
 #include "zrcrun/services.h"
@@ -28,12 +32,22 @@ void MakeImage(std::initializer_list<uint8_t> code, std::initializer_list<uint32
   Image.length = n + 1;
 }
 
-void Run(benchmark::State& state) {
+constexpr uint64_t ADAPTER_SLICE = 200'000;
+
+RunOutcome RunInSlices() {
+  static const std::vector<uint8_t> noStops(ADDRESS_SPACE, 0);
+  RunOutcome outcome;
+  do outcome = RunMachineUntil(noStops.data(), Machine.steps + ADAPTER_SLICE);
+  while (outcome.end == RunEnd::STOP);
+  return outcome;
+}
+
+void Run(benchmark::State& state, bool underAdapter = false) {
   ResetServices(stdin, stdout, nullptr);
   uint64_t steps = 0;
   for (auto _ : state) {
     ResetMachine(Image, MachineLayout{}, NO_STEP_LIMIT);
-    RunOutcome outcome = RunMachine(nullptr);
+    RunOutcome outcome = underAdapter ? RunInSlices() : RunMachine(nullptr);
     if (outcome.end == RunEnd::ERROR) state.SkipWithError("runtime error");
     steps += Machine.steps;
   }
@@ -41,7 +55,7 @@ void Run(benchmark::State& state) {
 }
 
 // int I, S; I:= 0; while I < 30000 do [ I:= I + 1; S:= S + I ]: 12 instructions a round.
-void IntegerLoop(benchmark::State& state) {
+void MakeIntegerLoop() {
   MakeImage({0x09, 0x09,              // 00 ENTER 9
              0x41, 0x3C, 0x05,        // 02 I:= 0
              0x85, 0x42, 0x0D, 0x3C, 0x05,  // 05 I:= I + 1
@@ -51,7 +65,16 @@ void IntegerLoop(benchmark::State& state) {
              0x23, 0x12,              // 17 JMPB to 05
              0x06},                   // 19 RET
             {0x15});
+}
+
+void IntegerLoop(benchmark::State& state) {
+  MakeIntegerLoop();
   Run(state);
+}
+
+void IntegerLoopUnderAdapter(benchmark::State& state) {
+  MakeIntegerLoop();
+  Run(state, true);
 }
 
 // for I:= 1, 20000 do P(I), P storing its argument in a global through a frame.
@@ -93,5 +116,6 @@ void RealLoop(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(IntegerLoop);
+BENCHMARK(IntegerLoopUnderAdapter);
 BENCHMARK(CallLoop);
 BENCHMARK(RealLoop);

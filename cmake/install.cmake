@@ -4,10 +4,14 @@
 # rule here; each is installed once.
 include(GNUInstallDirs)
 
-# The programs of the tool chain; the language server when it is built.
+# The programs of the tool chain; the language server and the debug adapter when they
+# are built.
 set(mervoPrograms compiler sxload zrcdis zrcrun)
 if(TARGET mervo-lsp)
   list(APPEND mervoPrograms mervo-lsp)
+endif()
+if(TARGET zrcdbg)
+  list(APPEND mervoPrograms zrcdbg)
 endif()
 install(TARGETS ${mervoPrograms} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -15,6 +19,9 @@ install(TARGETS ${mervoPrograms} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(mervoPagesLeftOut)
 if(NOT TARGET mervo-lsp)
   set(mervoPagesLeftOut PATTERN "mervo-lsp.1" EXCLUDE)
+endif()
+if(NOT TARGET zrcdbg)
+  list(APPEND mervoPagesLeftOut PATTERN "zrcdbg.1" EXCLUDE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/man/
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1

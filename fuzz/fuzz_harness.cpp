@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "compiler/driver/compiler_main.h"
+#include "compiler/driver/debug_output.h"
 #include "runtime/devices.h"
 #include "runtime/run.h"
 #include "sxload/sxload_main.h"
@@ -155,7 +156,11 @@ FuzzRun RunCompilerInput(const uint8_t* data, size_t size) {
   if (choice & 4) Scratch().Write(EarlierZrc);
   std::vector<const char*> argv = {"compiler", SourceName};
   if (const char* option = Options[choice & 3]) argv.push_back(option);
-  return RunBody(CompilerMain, argv, YesAnswers());
+  // The debug information is a host option, taken before the command tail is made.
+  RequestDebugInfo((choice & 8) != 0 ? "PROG.DBG" : "");
+  FuzzRun run = RunBody(CompilerMain, argv, YesAnswers());
+  RequestDebugInfo("");
+  return run;
 }
 
 FuzzRun RunSxloadInput(const uint8_t* data, size_t size) {

@@ -18,6 +18,7 @@ struct FuzzRun {
 // "PROG.MRV", compiled as `compiler PROG` with
 //   bits 0-1: 0 no option, 1 "/L", 2 "/O", 3 "/o"
 //   bit 2:    an earlier "PROG.ZRC" is in the directory
+//   bit 3:    the debug information is written too (--debug-info PROG.DBG)
 // The directory also holds the include files DEFS.MRV and LIB/IO.MRV, and every continue
 // prompt is answered "Y". An empty input is an empty source with no option.
 FuzzRun RunCompilerInput(const uint8_t* data, size_t size);

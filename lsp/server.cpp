@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "framing/message_stream.h"
 #include "lsp/language_features.h"
-#include "lsp/message_stream.h"
 #include "lsp/navigation.h"
 #include "lsp/text_document.h"
 #include "runtime/tool_info.h"

@@ -254,7 +254,8 @@ uint32_t TextEnd(const Lister& l, uint32_t from) {
 
 }  // namespace
 
-bool WriteListing(std::FILE* out, const char* fileName, const ZrcImage& image, const CodeMap& map) {
+bool WriteListing(std::FILE* out, const char* fileName, const ZrcImage& image, const CodeMap& map,
+                  const ListingNotes* notes) {
   Lister l{out, image, map, {0}, 0};
   uint32_t data = image.length - map.codeBytes - map.textBytes;
   Add(l, "; %s: %u bytes, %u code, %u text, %u data", fileName, image.length, map.codeBytes,
@@ -262,6 +263,10 @@ bool WriteListing(std::FILE* out, const char* fileName, const ZrcImage& image, c
   EndLine(l);
   for (uint32_t pc = 0; pc < image.length;) {
     if (map.kind[pc] == BYTE_CODE) {
+      if (notes != nullptr) {
+        auto note = notes->find(pc);
+        if (note != notes->end()) std::fputs(note->second.c_str(), out);
+      }
       pc = ListInstruction(l, pc);
     } else if (map.kind[pc] == BYTE_TEXT) {
       uint32_t to = TextEnd(l, pc);

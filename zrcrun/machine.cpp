@@ -491,11 +491,16 @@ RunOutcome Failed(uint8_t error, uint32_t offset) {
   return outcome;
 }
 
-template <bool TRACING>
-RunOutcome Loop(FILE* trace) {
+template <bool TRACING, bool STOPPING>
+RunOutcome Loop(FILE* trace, const uint8_t* stops, uint64_t stopStep) {
+  uint64_t firstStep = M.steps;
   for (;;) {
     uint32_t at = M.pc;
     uint32_t offset = Wrap(at - M.base);
+    if constexpr (STOPPING) {
+      if (M.steps != firstStep && (stops[at] != 0 || M.steps >= stopStep))
+        return {RunEnd::STOP, RUN_OK, static_cast<uint16_t>(offset), 0};
+    }
     if (offset >= M.length) return Failed(RUN_OUTSIDE_PROGRAM, offset);
     if (M.steps == M.stepLimit) return Failed(RUN_STEP_LIMIT, offset);
     ++M.steps;
@@ -547,7 +552,13 @@ void ResetMachine(const ZrcImage& image, const MachineLayout& layout, uint64_t s
   FailedRoutine = 0;
 }
 
-RunOutcome RunMachine(FILE* trace) { return trace != nullptr ? Loop<true>(trace) : Loop<false>(nullptr); }
+RunOutcome RunMachine(FILE* trace) {
+  return trace != nullptr ? Loop<true, false>(trace, nullptr, 0) : Loop<false, false>(nullptr, nullptr, 0);
+}
+
+RunOutcome RunMachineUntil(const uint8_t* stops, uint64_t stopStep) {
+  return Loop<false, true>(nullptr, stops, stopStep);
+}
 
 uint8_t PopBytes(uint8_t* to, uint32_t n) {
   if (uint8_t e = Need(n)) return e;

@@ -74,7 +74,7 @@ bool Refuse(FILE* err, const std::string& why) {
 constexpr ToolOption RUN_OPTIONS[] = {
     {"--intr", true}, {"--ext", true},   {"--bindings", true},  {"--unbound", true}, {"--steps", true},
     {"--base", true}, {"--data", true},  {"--data-size", true}, {"--peek", true},    {"--trace", false},
-    {"--dump", false}, CHANGE_DIRECTORY_OPTION,
+    {"--dump", false}, CHANGE_DIRECTORY_OPTION, {"--debug-info", true},
 };
 
 // One option with its value; false when the value is not of its form.
@@ -83,6 +83,7 @@ bool ApplyOption(std::string_view option, std::string_view value, RunOptions& op
   if (option == "--intr") return BindList(value, true);
   if (option == "--ext") return BindList(value, false);
   if (option == "--bindings") return ReadBindingsFile(std::string(value), err);
+  if (option == "--debug-info") return !(options.debugInfo = std::string(value)).empty();
   if (option == "--unbound") {
     Services.unboundNop = value == "nop";
     return Services.unboundNop;

@@ -23,6 +23,7 @@ struct RunOptions {
   bool trace = false;
   bool dump = false;
   std::vector<MemoryPeek> peeks;
+  std::string debugInfo;  // the compiler's --debug-info file; "" for NAME.dbg when it exists
 };
 
 // Reads the arguments after the program's name. On a bad command line writes one line

@@ -4,6 +4,7 @@
 #include "zrcrun/trace.h"
 
 #include <cinttypes>
+#include <vector>
 
 #include "zrc/opcodes.h"
 #include "zrc/real_format.h"
@@ -18,6 +19,8 @@ struct TraceState {
   FILE* out = nullptr;
   char block[TRACE_BLOCK];
   size_t used = 0;
+  const DebugInfo* info = nullptr;
+  std::vector<uint32_t> statementAt;  // by code offset: 1 + the line entry starting there, or 0
 };
 TraceState Trace;
 
@@ -73,8 +76,34 @@ void WriteTraceLine(FILE* out, uint32_t at) {
   if (Machine.depth >= 2)
     n += std::snprintf(line + n, LONGEST_LINE - static_cast<size_t>(n), " %04X",
                        Machine.stack[Machine.depth - 2] | Machine.stack[Machine.depth - 1] << 8);
+  if (Trace.info != nullptr && Trace.statementAt[Offset(at)] != 0) {
+    const DebugLine& l = Trace.info->lines[Trace.statementAt[Offset(at)] - 1];
+    const std::string& file = Trace.info->files[l.file];
+    size_t room = LONGEST_LINE - static_cast<size_t>(n) - 1;  // the line feed stays
+    int added = std::snprintf(line + n, room, "  %s:%u:%u", file.c_str(), l.line, l.column);
+    n += std::min(added, static_cast<int>(room) - 1);
+  }
   line[n++] = '\n';
   Trace.used += static_cast<size_t>(n);
+}
+
+void SetTraceSourcePlaces(const DebugInfo* info) {
+  Trace.info = info;
+  Trace.statementAt.assign(info != nullptr ? ADDRESS_SPACE : 0, 0);
+  if (info == nullptr) return;
+  for (size_t i = 0; i < info->lines.size(); ++i) Trace.statementAt[info->lines[i].address] = static_cast<uint32_t>(i + 1);
+}
+
+std::string RuntimeErrorText(const RunOutcome& outcome, const DebugInfo* info) {
+  char text[160];
+  int n = std::snprintf(text, sizeof text, "zrcrun: runtime error %u: %s", outcome.error, RunErrorName(outcome.error));
+  if (outcome.error == RUN_UNBOUND_INTR) n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), " %u", outcome.routine);
+  if (outcome.error == RUN_UNBOUND_CALLX) n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), " %04X", outcome.routine);
+  std::snprintf(text + n, sizeof text - static_cast<size_t>(n), " at %04X", outcome.offset);
+  std::string report = text;
+  std::string place = info != nullptr ? SourcePlaceText(*info, outcome.offset, true) : "";
+  if (!place.empty()) report += " (" + place + ")";
+  return report;
 }
 
 void FlushTrace() {

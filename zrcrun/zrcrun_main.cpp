@@ -30,6 +30,9 @@ const char ZRCRUN_USAGE[] =
     "  --data HHHH                        address of the data region (default 8000)\n"
     "  --data-size HHHH                   bytes of the data region (default 8000)\n"
     "  --trace                            one line per instruction on standard error\n"
+    "  --debug-info FILE                  the compiler's debug information (default\n"
+    "                                     NAME.dbg when it exists): source places in\n"
+    "                                     the trace and in a runtime error\n"
     "  --dump                             the global frame at the end, on standard error\n"
     "  --peek HHHH:LEN                    LEN bytes of memory at the end (repeatable)\n"
     "  --help, --version                  this text; the version (anywhere)\n"
@@ -65,11 +68,22 @@ void ShowGlobalFrame(FILE* err) {
   if (length > 0) ShowMemory(err, Machine.data, length);
 }
 
-void ReportError(FILE* err, const RunOutcome& outcome) {
-  std::fprintf(err, "zrcrun: runtime error %u: %s", outcome.error, RunErrorName(outcome.error));
-  if (outcome.error == RUN_UNBOUND_INTR) std::fprintf(err, " %u", outcome.routine);
-  if (outcome.error == RUN_UNBOUND_CALLX) std::fprintf(err, " %04X", outcome.routine);
-  std::fprintf(err, " at %04X (step %" PRIu64 ")\n", outcome.offset, Machine.steps);
+DebugInfo LoadedInfo;
+
+void ReportError(FILE* err, const RunOutcome& outcome, const DebugInfo* info) {
+  std::fprintf(err, "%s (step %" PRIu64 ")\n", RuntimeErrorText(outcome, info).c_str(), Machine.steps);
+}
+
+// The program's debug information, when there is any; a file that cannot be used is
+// said on err and the run goes on without it.
+const DebugInfo* LoadInfo(const RunOptions& options, FILE* err) {
+  bool found = false;
+  std::string error;
+  if (!LoadDebugInfoFor(ZrcFileName(options.program), options.debugInfo, LoadedImage.length, LoadedInfo, found, error)) {
+    std::fprintf(err, "zrcrun: %s (the run goes on without it)\n", error.c_str());
+    return nullptr;
+  }
+  return found ? &LoadedInfo : nullptr;
 }
 
 bool Load(const RunOptions& options, FILE* err) {
@@ -93,13 +107,15 @@ int ZrcrunMain(int argc, const char* const* argv, const ZrcrunStreams& io) {
   if (!ParseCommandLine(argc, argv, options, io.err)) return ZRCRUN_BAD_COMMAND;
   if (!Load(options, io.err)) return ZRCRUN_NOT_LOADED;
   if (options.trace) Services.beforeRead = FlushTrace;
+  const DebugInfo* info = LoadInfo(options, io.err);
+  SetTraceSourcePlaces(info);
   ResetMachine(LoadedImage, options.layout, options.stepLimit);
   RunOutcome outcome = RunMachine(options.trace ? io.err : nullptr);
   errno = 0;
   std::fflush(io.out);
   int outputError = errno;
   FlushTrace();
-  if (outcome.end == RunEnd::ERROR) ReportError(io.err, outcome);
+  if (outcome.end == RunEnd::ERROR) ReportError(io.err, outcome, info);
   if (options.dump) ShowGlobalFrame(io.err);
   for (const MemoryPeek& peek : options.peeks) ShowMemory(io.err, peek.address, peek.length);
   std::fflush(io.err);

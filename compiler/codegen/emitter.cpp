@@ -26,6 +26,7 @@ struct LookBack {
   bool prevReloc = false;
 };
 LookBack Look;
+RetractObserver RetractWatcher = nullptr;
 
 constexpr int16_t PUSHS_MINUS_ONE = PushsOpcode(-1);
 constexpr int16_t PUSHS_ZERO = PushsOpcode(0);
@@ -229,9 +230,13 @@ void MarkLabel() {
 
 // What was taken back is no instruction to look back at.
 void Retract(uint16_t n) {
+  uint16_t from = LocationCounter;
   RetractLocation(n);
   MarkLabel();
+  if (RetractWatcher != nullptr) RetractWatcher(LocationCounter, from);
 }
+
+void SetRetractObserver(RetractObserver observer) { RetractWatcher = observer; }
 
 void EmitConstant(int16_t n) {
   uint16_t value = static_cast<uint16_t>(n);
@@ -293,4 +298,5 @@ void EmitStoreByteElement(uint8_t level, uint8_t off) {
 void ResetEmitter() {
   Look = LookBack{};
   FramelessFlag = false;
+  RetractWatcher = nullptr;
 }

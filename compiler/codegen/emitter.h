@@ -19,6 +19,12 @@ void Emit(uint8_t op, uint8_t level, uint16_t value, uint8_t form);
 void MarkLabel();  // the current address is a jump target: forget the last instruction
 void Retract(uint16_t n);  // takes back the last n bytes of code
 
+// For an embedding that maps code to source (the debug information): told of every
+// retraction with the address code now goes on from and the one it was taken back from.
+// nullptr unless set after the reset.
+using RetractObserver = void (*)(uint16_t to, uint16_t from);
+void SetRetractObserver(RetractObserver observer);
+
 void EmitConstant(int16_t n);   // PUSHS, PUSHB or PUSHW
 void EmitJump(uint16_t target); // JMPB when 0 to 255 bytes back, else JMP; 0: fixed up later
 

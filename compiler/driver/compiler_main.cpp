@@ -5,9 +5,11 @@
 #include "compiler/codegen/emitter.h"
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/command_line.h"
+#include "compiler/driver/debug_output.h"
 #include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
+#include "compiler/expressions/constants.h"
 #include "compiler/expressions/expressions.h"
 #include "compiler/expressions/factors.h"
 #include "compiler/lexer/literals.h"
@@ -31,6 +33,7 @@ void ResetCompiler() {
   ResetZrcWriter();
   ResetEmitter();
   ResetExpressions();
+  ResetConstants();
   ResetFactors();
   ResetLoops();
   ResetStatements();
@@ -74,6 +77,7 @@ void CloseFiles() {
 void CompilerMain() {
   ResetCompiler();
   ParseCommandLine();
+  StartDebugInfo();
   DevWriteText(DEV_CONSOLE, "\r\n-- MERVO INTERPRETED COMPILER, VER 6.5 --\r\n");
   OpenDevices();
   if (DeviceRecord[DR_OPTIMIZE] != OPTIMIZE_ON) DevWriteText(DEV_CONSOLE, "non-optimized\r\n");
@@ -86,7 +90,10 @@ void CompilerMain() {
   // A make rule must be able to stop on a program with errors.
   if (ErrorCount > 0) SetExitStatus(1);
   CloseFiles();
-  if (!FilePutStandInPlace()) RuntimeError(RTE_IO_ERROR);
+  WriteDebugInfoStandIn();
+  bool placed = FilePutStandInPlace();
+  PlaceDebugInfo(placed);
+  if (!placed) RuntimeError(RTE_IO_ERROR);
   WriteDependencies();
 }
 

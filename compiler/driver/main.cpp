@@ -1,12 +1,13 @@
 // The compiler program: its body runs once under the runtime. "--help", "-h" and
 // "--version" as the only argument are answered before it, on standard output; the
-// host's options (-C DIR, --deps FILE) come before the command tail.
+// host's options (-C DIR, --deps FILE, --debug-info FILE) come before the command tail.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "compiler/driver/command_line.h"
 #include "compiler/driver/compiler_main.h"
+#include "compiler/driver/debug_output.h"
 #include "runtime/run.h"
 #include "runtime/tool_command_line.h"
 #include "runtime/tool_info.h"
@@ -31,6 +32,9 @@ const ToolInfo Compiler = {
     "  -C DIR      change to DIR first; every name is then taken from DIR\n"
     "  --deps FILE write a make rule into FILE: the ZRC file and every source and\n"
     "              include file read, by their names on disk\n"
+    "  --debug-info FILE\n"
+    "              also write the debug information (source files, line table,\n"
+    "              procedures and names) to FILE for zrcdis, zrcrun and zrcdbg\n"
     "\n"
     "  --help, -h  show this text and exit (as the only argument)\n"
     "  --version   show the version and exit (as the only argument)\n"
@@ -47,7 +51,7 @@ const ToolInfo Compiler = {
 
 }  // namespace
 
-constexpr ToolOption COMPILER_OPTIONS[] = {CHANGE_DIRECTORY_OPTION, {"--deps", true}};
+constexpr ToolOption COMPILER_OPTIONS[] = {CHANGE_DIRECTORY_OPTION, {"--deps", true}, {"--debug-info", true}};
 
 int main(int argc, char** argv) {
   if (int status = AnswerInfoRequest(argc, argv, Compiler); status != INFO_NOT_ASKED) return status;
@@ -58,7 +62,10 @@ int main(int argc, char** argv) {
   std::string deps, startedFrom;
   for (const ToolArgument& option : options) {
     std::string text(option.text);
+    if (option.option->name == "--debug-info" && text.empty())
+      return RefuseCommandLine(stderr, "compiler", "--debug-info needs a file name");
     if (option.option->name == "--deps") deps = text;
+    else if (option.option->name == "--debug-info") RequestDebugInfo(text);
     else if (text.front() == '/' || startedFrom.empty()) startedFrom = text;
     else startedFrom += "/" + text;
   }

@@ -18,6 +18,12 @@
 
 namespace {
 
+DataObserver DataWatcher = nullptr;
+
+void NoteData(DataKind kind, uint16_t start) {
+  if (DataWatcher != nullptr) DataWatcher(kind, start, LocationCounter);
+}
+
 void ReadNamedConstant(bool negated) {
   LookupName();
   if (FoundKind == SK_INT_CONST) {
@@ -216,6 +222,7 @@ uint16_t CompileTableFrom(uint16_t base) {
   uint16_t start = LocationCounter;
   StartRecord();
   for (uint16_t i = base; i < end; ++i) WriteTableElement(TablePool[i], ExprType);
+  NoteData(ExprType == TYPE_REAL ? DATA_REAL_TABLE : DATA_INT_TABLE, start);
   return start;
 }
 
@@ -252,6 +259,7 @@ uint16_t CompileString() {
     GetRawChar();
   }
   MarkLastCharacter(last);
+  NoteData(DATA_STRING, start);
   GetChar();
   SetExprType(TYPE_INT);
   return start;
@@ -282,9 +290,14 @@ uint16_t CompilePackedString() {
   }
   writer.FlushRepeats();
   writer.PutCode(PACK_END);
+  NoteData(DATA_PACKED_STRING, start);
   GetChar();
   SetExprType(TYPE_INT);
   return start;
 }
 
 uint16_t CompileTable() { return CompileTableFrom(0); }
+
+void SetDataObserver(DataObserver observer) { DataWatcher = observer; }
+
+void ResetConstants() { DataWatcher = nullptr; }

@@ -37,6 +37,7 @@ struct Block {
 struct BlockState {
   Block* innermost = nullptr;
   ProcedureObserver observer = nullptr;
+  BlockShape lastShape{};
 };
 BlockState State;
 
@@ -177,13 +178,25 @@ ProcedureEntry DeclareProcedureName(Block& block, bool link) {
   return {index, link};
 }
 
+bool IsNameChar(uint16_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 // The rest of the header, as a rule the argument names, means nothing to the compiler:
-// it is passed over up to ";" on the same line.
-void SkipHeader() {
-  while (CurChar != ';' && CurChar != CH_CR && CurChar != CH_LF) GetChar();
+// it is passed over up to ";" on the same line. The names in it are counted for an
+// observer.
+uint16_t SkipHeader() {
+  uint16_t names = 0;
+  bool inName = false;
+  while (CurChar != ';' && CurChar != CH_CR && CurChar != CH_LF) {
+    if (IsNameChar(CurChar) && !inName) ++names;
+    inName = IsNameChar(CurChar);
+    GetChar();
+  }
   if (CurChar != ';') ReportError(ERR_SEMICOLON_EXPECTED);
   GetChar();
   GetToken();
+  return names;
 }
 
 // procedure -> ("proc" | "func") ["int" | "real"] name header ";" block ";"
@@ -192,10 +205,11 @@ void CompileProcedure(Block& block, bool link) {
   uint16_t outerLevel = CurrentLevel;
   SetCurrentLevel(static_cast<uint16_t>(CurrentLevel + LEVEL_STEP));
   if (CurrentLevel > MAX_LEVEL) ReportError(ERR_TOO_MANY_STATIC_LEVELS);
-  SkipHeader();
+  uint16_t headerNames = SkipHeader();
   uint16_t mark = NameCount;
   uint16_t realMark = RealConstCount;
   CompileBlock(entry.index, entry.frameRequired);
+  State.lastShape.headerNames = headerNames;
   NoteProcedureStep(PS_BLOCK_OVER, entry.index);
   TakeSymbolOrKeepToken(';', ERR_SEMICOLON_EXPECTED);
   ReleaseNames(mark);
@@ -234,9 +248,12 @@ void CompileBlock(uint16_t procIndex, bool frameRequired) {
   CompileBody(block);
   if (QuitCount != 0) ReportError(ERR_QUIT_NOT_IN_A_LOOP);
   if (block.pending != 0) ReportError(ERR_FPROC_REFERENCE_NOT_FOUND);
+  State.lastShape = {block.frameSize, 0};
 }
 
 void SetProcedureObserver(ProcedureObserver observer) { State.observer = observer; }
+
+const BlockShape& LastBlockShape() { return State.lastShape; }
 
 void ResetBlocks() {
   State = BlockState{};

@@ -27,4 +27,13 @@ enum ProcedureStep : uint8_t {
 using ProcedureObserver = void (*)(ProcedureStep step, uint16_t index);
 void SetProcedureObserver(ProcedureObserver observer);
 
+// What the observer may read at PS_BLOCK_OVER: the final frame size of the procedure's
+// block and how many names its header held (the arguments, by the rule that the header
+// lists them). After the main program's block the frame size is the global frame's.
+struct BlockShape {
+  uint16_t frameSize;
+  uint16_t headerNames;
+};
+const BlockShape& LastBlockShape();
+
 void ResetBlocks();

@@ -18,6 +18,7 @@
 namespace {
 
 StatementObserver Observer = nullptr;
+StatementStartObserver StatementWatcher = nullptr;
 
 // A constant-false condition noted by if and while: the statement is given up when it
 // is over, unless a quit inside it still waits for its loop.
@@ -231,6 +232,7 @@ void CompileSimpleStatement() {
 void CompileStatement() {
   NestGuard guard;
   if (EndsStatement()) return;
+  if (StatementWatcher != nullptr) StatementWatcher();
   if (TokenClass != TC_SYMBOL) return CompileSimpleStatement();
   switch (Token) {
     case TK_BEGIN: case '[': return CompileCompound();
@@ -249,8 +251,13 @@ void CompileStatement() {
 
 void SetStatementObserver(StatementObserver observer) { Observer = observer; }
 
+void SetStatementStartObserver(StatementStartObserver observer) { StatementWatcher = observer; }
+
 void NoteStatementStep(StatementStep step) {
   if (Observer != nullptr) Observer(step);
 }
 
-void ResetStatements() { Observer = nullptr; }
+void ResetStatements() {
+  Observer = nullptr;
+  StatementWatcher = nullptr;
+}

@@ -7,6 +7,13 @@
 // statement: called with its first token current; returns with the token after it.
 void CompileStatement();
 
+// For an embedding that maps code to source (the debug information): told at the start
+// of every statement that is not empty, with its first token current (the scanner's
+// place) and LocationCounter where its code will begin. nullptr unless set after the
+// reset.
+using StatementStartObserver = void (*)();
+void SetStatementStartObserver(StatementStartObserver observer);
+
 // For an embedding that follows the structure (the language server): told when a
 // compound statement opens (its "begin" or "[" current) and when it closes (its "end"
 // or "]" current, before the token after it is read); when the arms of a case open

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_harness.h"
+#ifdef MERVO_HAVE_ADAPTER
+#include "fuzz/adapter_harness.h"
+#endif
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
 
@@ -34,6 +37,16 @@ FuzzRun Replay(const std::string& path) {
 class CorpusReplay : public testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusReplay, EndsWithAStatus) {
+  if (GetParam().find("/zrcdbg/") != std::string::npos) {
+#ifdef MERVO_HAVE_ADAPTER
+    std::string bytes = ReadFileBytes(FUZZ_DIR "/" + GetParam());
+    // The adapter answers at least the three requests that start every run.
+    EXPECT_GE(RunAdapterInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 3u);
+#else
+    GTEST_SKIP() << "the debug adapter is not built";
+#endif
+    return;
+  }
   FuzzRun run = Replay(GetParam());
   EXPECT_TRUE(EndedWithStatus(run)) << "status " << run.status << "\n" << Visible(run.console);
   // Every run shows something: the banner, or the runtime's report before it.

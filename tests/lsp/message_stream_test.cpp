@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lsp/message_stream.h"
+#include "framing/message_stream.h"
 #include "tests/lsp/protocol_driver.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Reading and writing framed messages.
-#include "lsp/message_stream.h"
+#include "framing/message_stream.h"
 
 #include <algorithm>
 #include <cctype>
