@@ -62,8 +62,12 @@ struct RunOutcome {
   uint16_t routine = 0;  // the INTR number or CALLX address of errors 11 and 12
 };
 
+// The loop reads the opcode at PC before the instruction's handler checks that PC lies
+// in the code image; the image may end at FFFFh, so one byte more can be read.
+constexpr uint32_t FETCH_GUARD = 1;
+
 struct MachineState {
-  uint8_t memory[ADDRESS_SPACE];
+  uint8_t memory[ADDRESS_SPACE + FETCH_GUARD];
   uint32_t base, length, data, dataSize;  // B, L, G, S
   uint16_t pc;
   uint32_t fp, ft;  // frame base and frame top; G + S fits only in 32 bits
@@ -89,6 +93,10 @@ void ResetMachine(const ZrcImage& image, const MachineLayout& layout, uint64_t s
 // Runs from the current state to the program's end or its first error. With a trace
 // stream, one line per instruction goes to it before the instruction runs.
 RunOutcome RunMachine(FILE* trace);
+
+// The instruction size that the loop's handler of the opcode steps over (it agrees with
+// the opcode table in zrc/).
+uint8_t MachineInstructionSize(uint8_t op);
 
 // The access rule: n bytes at a lie wholly in the code image or wholly in the data region.
 inline bool MachineMapped(uint32_t a, uint32_t n) {
