@@ -46,10 +46,35 @@ constexpr const char* ERROR_NAMES[] = {
     "SERVICE ERROR",
 };
 
-uint16_t WordAt(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// Words low byte first and the mantissa of a real most significant byte first, each
+// read and written whole: a value stored and read back at once is then passed on by
+// the processor instead of being put together from single bytes.
+constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
+uint16_t WordAt(const uint8_t* p) {
+  uint16_t v = 0;
+  std::memcpy(&v, p, 2);
+  return LITTLE_ENDIAN_HOST ? v : static_cast<uint16_t>(v << 8 | v >> 8);
+}
 void SetWordAt(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
+  if (!LITTLE_ENDIAN_HOST) v = static_cast<uint16_t>(v << 8 | v >> 8);
+  std::memcpy(p, &v, 2);
+}
+uint32_t Reversed(uint32_t v) {
+  return v >> 24 | (v >> 8 & 0xFF00u) | (v << 8 & 0xFF0000u) | v << 24;
+}
+uint32_t MantissaAt(const uint8_t* p) {
+  uint32_t v = 0;
+  std::memcpy(&v, p, 4);
+  return LITTLE_ENDIAN_HOST ? Reversed(v) : v;
+}
+void SetMantissaAt(uint8_t* p, uint32_t m) {
+  if (LITTLE_ENDIAN_HOST) m = Reversed(m);
+  std::memcpy(p, &m, 4);
+}
+// A real moved as its exponent byte and its mantissa, the parts it is read in.
+void CopyReal(uint8_t* to, const uint8_t* from) {
+  to[0] = from[0];
+  std::memcpy(to + 1, from + 1, 4);
 }
 int16_t Signed(uint16_t v) { return static_cast<int16_t>(v); }
 uint16_t Wrap(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
@@ -75,16 +100,12 @@ constexpr std::array<double, 256> REAL_SCALE = [] {
 }();
 
 double RealValue(const uint8_t* r) {
-  auto m = static_cast<int32_t>(uint32_t{r[1]} << 24 | uint32_t{r[2]} << 16 | uint32_t{r[3]} << 8 | r[4]);
-  return static_cast<double>(m) * REAL_SCALE[r[0]];
+  return static_cast<double>(static_cast<int32_t>(MantissaAt(r + 1))) * REAL_SCALE[r[0]];
 }
 
 void PutRealBytes(uint8_t* r, uint32_t b, uint32_t m) {
   r[0] = static_cast<uint8_t>(b);
-  r[1] = static_cast<uint8_t>(m >> 24);
-  r[2] = static_cast<uint8_t>(m >> 16);
-  r[3] = static_cast<uint8_t>(m >> 8);
-  r[4] = static_cast<uint8_t>(m);
+  SetMantissaAt(r + 1, m);
 }
 
 // x truncated into the 5 bytes as EncodeReal does it; false, the bytes unchanged, when
@@ -159,9 +180,9 @@ struct Traced {
 
 // The registers between the loop's locals and Machine; PC is stored as the address of
 // the code offset given.
-#define SAVE_REGISTERS(pcOffset)                                          \
+#define SAVE_REGISTERS(at)                                                \
   do {                                                                    \
-    M.pc = Wrap(base + (pcOffset));                                       \
+    M.pc = Wrap(static_cast<uint32_t>((at) - mem));                       \
     M.depth = static_cast<uint32_t>(sp - stack);                          \
     M.evalBase = static_cast<uint32_t>(eb - stack);                       \
     M.fp = fp;                                                            \
@@ -170,12 +191,12 @@ struct Traced {
     std::copy_n(display, DISPLAY_SIZE, M.display);                        \
     M.callCount = callCount;                                              \
     M.pendingArgs = pendingArgs;                                          \
-    M.steps = steps;                                                      \
+    M.steps = stepLimit - stepsLeft;                                      \
   } while (0)
 
 #if MACHINE_THREADED
 #define HANDLER(kind) HANDLE_##kind:
-#define DISPATCH() goto* table[mem[base + off]]
+#define DISPATCH() goto* table[*pc]
 #else
 #define HANDLER(kind) case kind:
 #define DISPATCH() goto dispatch
@@ -186,20 +207,18 @@ struct Traced {
 // counted, and the observer sees the instruction.
 #define STEP(n)                                                                  \
   constexpr uint32_t SIZE = n;                                                   \
-  if ((off + SIZE > length) | (steps == stepLimit)) [[unlikely]] {               \
-    size = SIZE;                                                                 \
+  if ((static_cast<size_t>(codeLimit - pc) < SIZE) | (stepsLeft == 0)) [[unlikely]] \
     goto checkFailed;                                                            \
-  }                                                                              \
-  ++steps;                                                                       \
+  --stepsLeft;                                                                   \
   if constexpr (Observer::WATCHING) {                                            \
-    SAVE_REGISTERS(off);                                                         \
-    observer.Before(base + off);                                                 \
+    SAVE_REGISTERS(pc);                                                          \
+    observer.Before(static_cast<uint32_t>(pc - mem));                            \
   }                                                                              \
-  const uint8_t* const operand = mem + base + off + 1;                           \
+  const uint8_t* const operand = pc + 1;                                         \
   (void)operand
 
 #define NEXT()   \
-  off += SIZE;   \
+  pc += SIZE;    \
   DISPATCH()
 #define FAIL(e)        \
   do {                 \
@@ -208,11 +227,15 @@ struct Traced {
     goto failed;       \
   } while (0)
 // PC := target; a target outside the image is the next fetch's error.
-#define JUMP(target)                                    \
-  do {                                                  \
-    off = Wrap(static_cast<uint32_t>(target) - base);   \
-    if (off >= length) goto jumpedOutside;              \
-    DISPATCH();                                         \
+#define JUMP(target)                                        \
+  do {                                                      \
+    uint32_t to = Wrap(static_cast<uint32_t>(target) - base); \
+    if (to >= length) {                                     \
+      outside = to;                                         \
+      goto jumpedOutside;                                   \
+    }                                                       \
+    pc = code + to;                                         \
+    DISPATCH();                                             \
   } while (0)
 
 #define NEED(n) \
@@ -319,7 +342,7 @@ struct Traced {
       FailedRoutine = (routine);                                        \
       FAIL(unboundError);                                               \
     }                                                                   \
-    SAVE_REGISTERS(off + SIZE);                                         \
+    SAVE_REGISTERS(pc + SIZE);                                          \
     uint8_t e = RunService(service);                                    \
     sp = stack + M.depth;                                               \
     if (e != RUN_OK) FAIL(e);                                           \
@@ -333,7 +356,10 @@ RunOutcome Loop(Observer observer) {
   uint8_t* const stackEnd = stack + STACK_CAPACITY;
   const uint32_t base = M.base, length = M.length, data = M.data, dataSize = M.dataSize;
   const uint32_t codeEnd = base + length, dataEnd = data + dataSize;
-  uint32_t off = Wrap(M.pc - base);  // PC as a code offset
+  const uint8_t* const code = mem + base;
+  const uint8_t* const codeLimit = code + length;
+  uint32_t outside = Wrap(M.pc - base);  // the code offset of a PC outside the image
+  const uint8_t* pc = code + std::min(outside, length);
   uint8_t* sp = stack + M.depth;
   uint8_t* eb = stack + M.evalBase;
   uint32_t fp = M.fp, ft = M.ft, globalTop = M.globalTop;
@@ -341,8 +367,8 @@ RunOutcome Loop(Observer observer) {
   std::copy_n(M.display, DISPLAY_SIZE, display);
   uint32_t callCount = M.callCount;
   int32_t pendingArgs = M.pendingArgs;
-  uint64_t steps = M.steps;
   const uint64_t stepLimit = M.stepLimit;
+  uint64_t stepsLeft = stepLimit - M.steps;
   uint8_t error = RUN_OK;
   uint32_t size = 0;  // of the instruction that failed
 
@@ -368,16 +394,16 @@ RunOutcome Loop(Observer observer) {
   for (int op = 0; op < 256; ++op) handlerOf[op] = HandlerOf(static_cast<uint8_t>(op));
 #endif
 
-  if (off >= length) goto jumpedOutside;
+  if (outside >= length) goto jumpedOutside;
 #if !MACHINE_THREADED
 dispatch:
-  switch (handlerOf[mem[base + off]]) {
+  switch (handlerOf[*pc]) {
 #endif
   DISPATCH();
 
   HANDLER(EXIT) {
     STEP(1);
-    SAVE_REGISTERS(off + SIZE);
+    SAVE_REGISTERS(pc + SIZE);
     return {RunEnd::EXIT};
   }
   HANDLER(LOD) {
@@ -430,7 +456,7 @@ dispatch:
     if (callCount == CALL_CAPACITY) FAIL(RUN_CALL_DEPTH);
     if (ft + args > dataEnd) FAIL(RUN_FRAME_OVERFLOW);
     int32_t& entry = display[level / 2];
-    M.calls[callCount++] = {Wrap(base + off + SIZE), static_cast<uint8_t>(level), entry, fp, ft,
+    M.calls[callCount++] = {Wrap(static_cast<uint32_t>(pc + SIZE - mem)), static_cast<uint8_t>(level), entry, fp, ft,
                             static_cast<uint32_t>(eb - stack), static_cast<uint32_t>(sp - stack)};
     std::memcpy(mem + ft, sp, args);
     fp = ft;
@@ -442,7 +468,7 @@ dispatch:
   HANDLER(RET) {
     STEP(1);
     if (callCount == 0) {
-      SAVE_REGISTERS(off + SIZE);
+      SAVE_REGISTERS(pc + SIZE);
       return {RunEnd::RET};
     }
     const CallRecord& r = M.calls[--callCount];
@@ -573,7 +599,7 @@ dispatch:
   }
   HANDLER(JMPB) {
     STEP(2);
-    JUMP(BackTarget(base + off, operand[0]));
+    JUMP(BackTarget(static_cast<uint32_t>(pc - mem), operand[0]));
   }
   HANDLER(PUSHB) {
     STEP(2);
@@ -590,7 +616,7 @@ dispatch:
   }
   HANDLER(JSR) {
     STEP(3);
-    PUSH(Wrap(base + off + SIZE));
+    PUSH(Wrap(static_cast<uint32_t>(pc + SIZE - mem)));
     JUMP(WordAt(operand));
   }
   HANDLER(RTS) {
@@ -616,7 +642,7 @@ dispatch:
     VARIABLE(operand[0], operand[1], a);
     CHECK_MAPPED(a, REAL_BYTES);
     ROOM(REAL_BYTES);
-    std::memcpy(sp, mem + a, REAL_BYTES);
+    CopyReal(sp, mem + a);
     sp += REAL_BYTES;
     NEXT();
   }
@@ -627,13 +653,13 @@ dispatch:
     uint32_t a = 0;
     VARIABLE(operand[0], operand[1], a);
     CHECK_MAPPED(a, REAL_BYTES);
-    std::memcpy(mem + a, sp, REAL_BYTES);
+    CopyReal(mem + a, sp);
     NEXT();
   }
   HANDLER(PUSHR) {
     STEP(6);
     ROOM(REAL_BYTES);
-    std::memcpy(sp, operand, REAL_BYTES);
+    CopyReal(sp, operand);
     sp += REAL_BYTES;
     NEXT();
   }
@@ -664,7 +690,7 @@ dispatch:
     uint8_t* r = sp - 2 - REAL_BYTES;
     uint32_t a = Wrap(WordAt(r) + 5u * i);
     CHECK_MAPPED(a, REAL_BYTES);
-    std::memcpy(r, mem + a, REAL_BYTES);
+    CopyReal(r, mem + a);
     sp -= 2;
     NEXT();
   }
@@ -675,7 +701,7 @@ dispatch:
     sp -= REAL_BYTES + 2;
     uint32_t p = WordAt(sp);
     CHECK_MAPPED(p, REAL_BYTES);
-    std::memcpy(mem + p, sp + 2, REAL_BYTES);
+    CopyReal(mem + p, sp + 2);
     NEXT();
   }
   HANDLER(STOS) {
@@ -720,25 +746,28 @@ dispatch:
   }
 #endif
 
-// The instruction at off does not lie wholly in the image, or the step limit is reached:
+// The instruction at PC does not lie wholly in the image, or the step limit is reached:
 // PC outside the image comes first, then the limit; an instruction whose operands pass
 // the image's end has taken its step.
 checkFailed:
-  if (off >= length) goto jumpedOutside;
-  if (steps == stepLimit) {
+  if (pc == codeLimit) {
+    outside = length;
+    goto jumpedOutside;
+  }
+  if (stepsLeft == 0) {
     error = RUN_STEP_LIMIT;
   } else {
-    ++steps;
+    --stepsLeft;
     error = RUN_OUTSIDE_PROGRAM;
   }
-  SAVE_REGISTERS(off);
-  return Failed(error, off);
+  SAVE_REGISTERS(pc);
+  return Failed(error, static_cast<uint32_t>(pc - code));
 jumpedOutside:
-  SAVE_REGISTERS(off);
-  return Failed(RUN_OUTSIDE_PROGRAM, off);
+  SAVE_REGISTERS(mem + Wrap(base + outside));
+  return Failed(RUN_OUTSIDE_PROGRAM, outside);
 failed:
-  SAVE_REGISTERS(off + size);
-  return Failed(error, off);
+  SAVE_REGISTERS(pc + size);
+  return Failed(error, static_cast<uint32_t>(pc - code));
 }
 
 }  // namespace
