@@ -395,11 +395,12 @@ RunOutcome Loop(Observer observer) {
 #endif
 
   if (outside >= length) goto jumpedOutside;
-#if !MACHINE_THREADED
+#if MACHINE_THREADED
+  DISPATCH();
+#else
 dispatch:
   switch (handlerOf[*pc]) {
 #endif
-  DISPATCH();
 
   HANDLER(EXIT) {
     STEP(1);
