@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/zrcrun/zrcrun_fixture.h"
+#include "zrc/opcodes.h"
 #include "zrcrun/services.h"
 
 namespace {
@@ -159,7 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Jumps, Opcodes, testing::Values(
     OpcodeCase{.name = "OperandPastTheImage", .code = "41 0B", .error = RUN_OUTSIDE_PROGRAM, .offset = 1,
                .steps = 2},
     OpcodeCase{.name = "StepLimit", .code = "23 00", .error = RUN_STEP_LIMIT, .offset = 0, .steps = 5,
-               .stepLimit = 5}), CaseName);
+               .stepLimit = 5},
+    // The limit is checked before the operands: PUSHW at 0001 stops at the limit, untaken.
+    OpcodeCase{.name = "StepLimitBeforeTheOperandsPastTheImage", .code = "41 0B", .error = RUN_STEP_LIMIT,
+               .offset = 1, .steps = 1, .stepLimit = 1},
+    // PC outside the image is checked before the limit: the JMP goes past the loader's
+    // EXIT at 0003, and the fetch at 0004 fails without taking a step.
+    OpcodeCase{.name = "PcPastTheImageBeforeTheStepLimit", .code = "07 04 01", .error = RUN_OUTSIDE_PROGRAM,
+               .offset = 4, .steps = 1, .stepLimit = 1},
+    OpcodeCase{.name = "JumpBelowTheImage", .code = "07 FF 00", .error = RUN_OUTSIDE_PROGRAM, .offset = 0xFFFF,
+               .steps = 1},
+    // The image fills FFF8h to FFFFh; STI turns its last two bytes into PUSHS -1, which
+    // runs at FFFFh, and the PC after it wraps to 0000, outside the image at offset 8.
+    OpcodeCase{.name = "RunningOffTheTopOfTheAddressSpace", .code = "0B FE FF 0B 40 40 1F",
+               .error = RUN_OUTSIDE_PROGRAM, .offset = 8, .steps = 4,
+               .layout = {.base = 0xFFF8, .data = 0x8000, .dataSize = 0x10}}),
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Calls, Opcodes, testing::Values(
     // P(1, 2) with P at 0009: ENTER 6; G+5 := addr of its frame; G+7 := B; then it pushes
@@ -230,6 +246,14 @@ INSTANTIATE_TEST_SUITE_P(Reals, Opcodes, testing::Values(
                .memory = {{0x8005, "81 40 00 00 00"}}},
     OpcodeCase{.name = "FstiUnderflow", .code = "2C 81 40 00 00 00 3B", .error = RUN_STACK_UNDERFLOW,
                .offset = 6}), CaseName);
+
+// The loop's handlers step over the sizes that the instruction table gives.
+TEST(Handlers, StepOverTheTableSizes) {
+  for (int op = 0; op < 256; ++op)
+    EXPECT_EQ(int{MachineInstructionSize(static_cast<uint8_t>(op))},
+              int{OpcodeDescription(static_cast<uint8_t>(op)).size})
+        << OpcodeDescription(static_cast<uint8_t>(op)).mnemonic;
+}
 
 // EXIT inside a procedure ends the run; RET with no caller ends it too.
 TEST(Ends, ExitAndRet) {
