@@ -1,10 +1,13 @@
-// Matching the last part of a host path regardless of ASCII case. The directory's
-// entries are read once per run and kept in step with what the run itself creates,
-// deletes and renames; in a large directory a name with few letters is matched by
-// trying its spellings in byte order instead.
+// Matching the last part of a host path regardless of ASCII case. A name whose
+// spellings cost less to try than its directory costs to read is matched by trying
+// them in byte order; otherwise the directory's entries are read, once per run, and
+// kept in step with what the run itself creates, deletes and renames. Nothing is sorted:
+// a lookup passes over the entries and keeps the first equal one in byte order.
 #include "runtime/name_match.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,19 +18,18 @@
 
 namespace {
 
-// In a directory larger than this (as the host gives its size), a name of up to
-// PROBE_LETTERS letters is matched by trying its at most 256 spellings, which costs
-// less than reading the directory; a smaller directory is read at once.
-constexpr off_t LARGE_DIRECTORY = 16384;
-constexpr size_t PROBE_LETTERS = 8;
+// Trying one spelling costs about as much as reading this many bytes of a directory (as
+// the host gives its size): a name whose spellings cost less than reading its directory
+// is matched by trying them, in byte order, so that the first one found is the match.
+constexpr off_t PROBE_COST = 128;
+constexpr size_t MOST_PROBED_LETTERS = 24;
 
-// The entries of one directory, ordered by their names folded to upper case and then
-// by byte order: the entries that equal a name ignoring case stand together, the first
-// of them in byte order first.
+// The entries of one directory in the order the host gave them: each lookup passes over
+// all of them once, keeping the first in byte order that equals the name ignoring case.
 struct DirectoryEntries {
   std::string dir;
-  std::string names;            // every entry's name, each ended by a NUL
-  std::vector<uint32_t> order;  // where each name starts in names, in that order
+  std::string names;             // every entry's name, each ended by a NUL
+  std::vector<uint32_t> starts;  // where each name starts in names
 };
 
 // A name matched by trying its spellings, and the host path it gave.
@@ -73,76 +75,82 @@ bool EntryExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-const char* NameAt(const DirectoryEntries& entries, uint32_t offset) {
-  return entries.names.c_str() + offset;
+const char* NameAt(const DirectoryEntries& entries, uint32_t start) {
+  return entries.names.c_str() + start;
 }
 
-// Where name goes in the order: the first place whose entry does not come before it.
+// Of the names that equal part ignoring case, the first in byte order so far.
+void KeepFirst(const char*& first, const char* name, const char* part) {
+  if (CompareFolded(name, part) == 0 && (first == nullptr || std::strcmp(name, first) < 0)) first = name;
+}
+
+// The first entry in byte order that equals part ignoring case, or null.
+const char* FirstEqual(const DirectoryEntries& entries, const std::string& part) {
+  const char* first = nullptr;
+  for (uint32_t start : entries.starts) KeepFirst(first, NameAt(entries, start), part.c_str());
+  return first;
+}
+
+// Where the entry of exactly that name is kept, or the end.
 std::vector<uint32_t>::iterator PlaceOf(DirectoryEntries& entries, const char* name) {
-  return std::lower_bound(entries.order.begin(), entries.order.end(), name,
-                          [&entries](uint32_t offset, const char* key) {
-                            const char* entry = NameAt(entries, offset);
-                            int folded = CompareFolded(entry, key);
-                            return folded != 0 ? folded < 0 : std::strcmp(entry, key) < 0;
-                          });
+  return std::find_if(entries.starts.begin(), entries.starts.end(),
+                      [&](uint32_t start) { return std::strcmp(NameAt(entries, start), name) == 0; });
 }
 
 void AddEntry(DirectoryEntries& entries, const char* name) {
-  auto place = PlaceOf(entries, name);
-  if (place != entries.order.end() && std::strcmp(NameAt(entries, *place), name) == 0) return;
-  uint32_t offset = static_cast<uint32_t>(entries.names.size());
+  if (PlaceOf(entries, name) != entries.starts.end()) return;
+  entries.starts.push_back(static_cast<uint32_t>(entries.names.size()));
   entries.names.append(name);
   entries.names.push_back('\0');
-  entries.order.insert(place, offset);
 }
 
 void RemoveEntry(DirectoryEntries& entries, const char* name) {
   auto place = PlaceOf(entries, name);
-  if (place != entries.order.end() && std::strcmp(NameAt(entries, *place), name) == 0)
-    entries.order.erase(place);
+  if (place == entries.starts.end()) return;
+  *place = entries.starts.back();
+  entries.starts.pop_back();
 }
 
-bool ReadDirectory(const std::string& dir, DirectoryEntries& entries) {
-  DIR* stream = opendir(dir.c_str());
+// The open directory, read to its end; false when it cannot be read.
+bool ReadDirectory(DIR* stream, const std::string& dir, DirectoryEntries& entries) {
   if (stream == nullptr) return false;
   entries.dir = dir;
   while (const dirent* entry = readdir(stream)) {
-    entries.order.push_back(static_cast<uint32_t>(entries.names.size()));
+    entries.starts.push_back(static_cast<uint32_t>(entries.names.size()));
     entries.names.append(entry->d_name);
     entries.names.push_back('\0');
   }
   closedir(stream);
-  std::sort(entries.order.begin(), entries.order.end(), [&entries](uint32_t a, uint32_t b) {
-    const char* x = NameAt(entries, a);
-    const char* y = NameAt(entries, b);
-    int folded = CompareFolded(x, y);
-    return folded != 0 ? folded < 0 : std::strcmp(x, y) < 0;
-  });
   return true;
 }
 
-// The first entry in byte order that equals part ignoring case, or null.
-const char* FirstEqual(DirectoryEntries& entries, const std::string& part) {
-  auto place = std::lower_bound(entries.order.begin(), entries.order.end(), part.c_str(),
-                                [&entries](uint32_t offset, const char* key) {
-                                  return CompareFolded(NameAt(entries, offset), key) < 0;
-                                });
-  if (place == entries.order.end()) return nullptr;
-  const char* name = NameAt(entries, *place);
-  return CompareFolded(name, part.c_str()) == 0 ? name : nullptr;
+// The directory of a name, open for trying spellings in it and for reading it.
+struct OpenDirectory {
+  int fd = -1;  // -1: it could not be opened; spellings are tried by whole paths
+  struct stat info {};
+  bool known = false;  // info holds the directory's size
+};
+
+OpenDirectory OpenOf(const std::string& dir) {
+  OpenDirectory d;
+  d.fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  d.known = d.fd >= 0 ? fstat(d.fd, &d.info) == 0 : stat(dir.c_str(), &d.info) == 0;
+  return d;
+}
+
+bool SpellingExists(const OpenDirectory& d, const PathParts& parts, const std::string& spelled) {
+  struct stat info;
+  if (d.fd >= 0) return fstatat(d.fd, spelled.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  return EntryExists(parts.prefix + spelled);
 }
 
 enum SpellingResult { SPELLING_FOUND, SPELLING_NONE, SPELLING_UNSURE };
 
 // Tries the spellings of the last part that differ from it only in the case of ASCII
 // letters, in byte order: at each letter upper case before lower, the first letter
-// weighing most. Unsure when the part has too many letters or the host could not say
-// whether a spelling exists.
-SpellingResult TrySpellings(const PathParts& parts, std::string& found) {
-  std::vector<size_t> letters;
-  for (size_t i = 0; i < parts.part.size(); ++i)
-    if (Folded(parts.part[i]) >= 'A' && Folded(parts.part[i]) <= 'Z') letters.push_back(i);
-  if (letters.size() > PROBE_LETTERS) return SPELLING_UNSURE;
+// weighing most. Unsure when the host could not say whether a spelling exists.
+SpellingResult TrySpellings(const OpenDirectory& d, const PathParts& parts,
+                            const std::vector<size_t>& letters, std::string& found) {
   const uint32_t count = 1u << letters.size();
   std::string spelled = parts.part;
   for (uint32_t mask = 0; mask < count; ++mask) {
@@ -152,14 +160,19 @@ SpellingResult TrySpellings(const PathParts& parts, std::string& found) {
       spelled[letters[j]] = lower ? static_cast<char>(upper + 32) : upper;
     }
     if (spelled == parts.part) continue;  // the caller found it missing
-    std::string candidate = parts.prefix + spelled;
-    if (EntryExists(candidate)) {
-      found = candidate;
+    if (SpellingExists(d, parts, spelled)) {
+      found = parts.prefix + spelled;
       return SPELLING_FOUND;
     }
     if (errno != ENOENT && errno != ENOTDIR) return SPELLING_UNSURE;
   }
   return SPELLING_NONE;
+}
+
+// True when trying the part's spellings costs less than reading its directory.
+bool SpellingsCostLess(const OpenDirectory& d, const std::vector<size_t>& letters) {
+  if (!d.known || letters.size() > MOST_PROBED_LETTERS) return false;
+  return (off_t{1} << letters.size()) * PROBE_COST <= d.info.st_size;
 }
 
 DirectoryEntries* KnownDirectory(const std::string& dir) {
@@ -174,17 +187,53 @@ const MatchedName* KnownName(const std::string& path) {
   return nullptr;
 }
 
-std::string MatchInDirectory(DirectoryEntries& entries, const PathParts& parts,
+std::string MatchInDirectory(const DirectoryEntries& entries, const PathParts& parts,
                              const std::string& path) {
   const char* name = FirstEqual(entries, parts.part);
   return name == nullptr ? path : parts.prefix + name;
 }
 
-std::string ReadAndMatch(const PathParts& parts, const std::string& path) {
+// Outside a run the directory is passed over once without keeping its names.
+std::string ReadAndMatch(OpenDirectory& d, const PathParts& parts, const std::string& path) {
+  DIR* stream = d.fd >= 0 ? fdopendir(d.fd) : nullptr;
+  if (stream != nullptr) d.fd = -1;  // the stream owns it now
+  if (!Matching.keep) {
+    if (stream == nullptr) return path;
+    const char* first = nullptr;
+    std::string kept;
+    while (const dirent* entry = readdir(stream)) {
+      KeepFirst(first, entry->d_name, parts.part.c_str());
+      if (first == entry->d_name) {
+        kept = entry->d_name;
+        first = kept.c_str();
+      }
+    }
+    closedir(stream);
+    return first == nullptr ? path : parts.prefix + kept;
+  }
   DirectoryEntries entries;
-  if (!ReadDirectory(parts.dir, entries)) return path;
+  if (!ReadDirectory(stream, parts.dir, entries)) return path;
   std::string host = MatchInDirectory(entries, parts, path);
-  if (Matching.keep) Matching.directories.push_back(std::move(entries));
+  Matching.directories.push_back(std::move(entries));
+  return host;
+}
+
+std::string MatchByHost(const PathParts& parts, const std::string& path) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < parts.part.size(); ++i)
+    if (Folded(parts.part[i]) >= 'A' && Folded(parts.part[i]) <= 'Z') letters.push_back(i);
+  OpenDirectory d = OpenOf(parts.dir);
+  std::string host;
+  if (SpellingsCostLess(d, letters)) {
+    std::string found;
+    SpellingResult result = TrySpellings(d, parts, letters, found);
+    if (result != SPELLING_UNSURE) {
+      host = result == SPELLING_FOUND ? found : path;
+      if (Matching.keep) Matching.names.push_back({path, host});
+    }
+  }
+  if (host.empty()) host = ReadAndMatch(d, parts, path);
+  if (d.fd >= 0) close(d.fd);
   return host;
 }
 
@@ -221,17 +270,7 @@ std::string MatchLastPart(const std::string& path) {
       return MatchInDirectory(*entries, parts, path);
     if (const MatchedName* known = KnownName(path)) return known->host;
   }
-  struct stat dirInfo;
-  if (stat(parts.dir.c_str(), &dirInfo) == 0 && dirInfo.st_size > LARGE_DIRECTORY) {
-    std::string found;
-    SpellingResult result = TrySpellings(parts, found);
-    if (result != SPELLING_UNSURE) {
-      std::string host = result == SPELLING_FOUND ? found : path;
-      if (Matching.keep) Matching.names.push_back({path, host});
-      return host;
-    }
-  }
-  return ReadAndMatch(parts, path);
+  return MatchByHost(parts, path);
 }
 
 void NoteEntryMade(const std::string& path) { NoteChange(path, AddEntry); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/files.h"
+#include "runtime/name_match.h"
 #include "tests/support/program_run.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -148,6 +149,69 @@ TEST(NameMatch, EveryRunLooksAtTheDirectoryAfresh) {
   RunPiece(dir, [&] { second = Host("LATE.MRV"); });
   EXPECT_EQ(first, "LATE.MRV");
   EXPECT_EQ(second, "late.mrv");
+}
+
+// A directory of 20,000 files with lower-case names, as a user's directory holds them:
+// a name formed in upper case finds its file whether its spellings are tried (few
+// letters) or the directory is read (many), inside a run and outside one, and gives
+// the same answers as in a directory that holds only the files looked for.
+constexpr int LARGE_CROWD = 20000;
+
+void LowerCaseCrowd(const ScratchDir& dir) {
+  for (int i = 0; i < LARGE_CROWD; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%05d.txt", i);
+    std::FILE* f = std::fopen((dir.Path() + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+}
+
+struct LookupCase {
+  const char* formed;
+  const char* host;
+};
+const LookupCase kLookups[] = {
+    {"PRIMES.MRV", "primes.mrv"},
+    {"primes.ZRC", "primes.zrc"},
+    {"TWO.MRV", "Two.mrv"},  // two.mrv and Two.mrv: the first in byte order
+    {"AVERYLONGPROGRAMNAME.MRV", "averylongprogramname.mrv"},
+    {"ALONGNAMEINTWOCASES.MRV", "ALongNameInTwoCases.mrv"},
+    {"MISSING.MRV", "MISSING.MRV"},
+    {"ANEVENLONGERNAMENOWHERE.MRV", "ANEVENLONGERNAMENOWHERE.MRV"},
+    {"F00042.TXT", "f00042.txt"},
+};
+const FileSet kLookedFor = {{"primes.mrv", ""},         {"primes.zrc", ""},
+                            {"two.mrv", ""},            {"Two.mrv", ""},
+                            {"averylongprogramname.mrv", ""}, {"alongnameintwocases.mrv", ""},
+                            {"ALongNameInTwoCases.mrv", ""}, {"f00042.txt", ""}};
+
+std::vector<std::string> LookUpAll(const ScratchDir& dir, bool inRun) {
+  std::vector<std::string> seen;
+  if (inRun) {
+    RunPiece(dir, [&] {
+      for (const LookupCase& c : kLookups) seen.push_back(Host(c.formed));
+    });
+  } else {
+    for (const LookupCase& c : kLookups) {
+      std::string host = MatchLastPart(dir.Path() + "/" + c.formed);
+      seen.push_back(host.substr(dir.Path().size() + 1));
+    }
+  }
+  return seen;
+}
+
+TEST(NameMatch, LargeDirectoryOfLowerCaseNames) {
+  std::vector<std::string> expected;
+  for (const LookupCase& c : kLookups) expected.push_back(c.host);
+  ScratchDir small, large;
+  small.WriteAll(kLookedFor);
+  large.WriteAll(kLookedFor);
+  LowerCaseCrowd(large);
+  for (bool inRun : {true, false}) {
+    EXPECT_EQ(LookUpAll(small, inRun), expected) << (inRun ? "in a run" : "outside a run");
+    EXPECT_EQ(LookUpAll(large, inRun), expected) << (inRun ? "in a run" : "outside a run");
+  }
 }
 
 }  // namespace
