@@ -134,6 +134,9 @@ constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 char HeldPath[PATH_SIZE] = "";
 char StandInFor[PATH_SIZE] = "";  // the file a held stand-in is to replace
 struct sigaction PreviousActions[3];
+// The stop signals lead to StopOnSignal from the first held file on; it is put in place
+// once rather than for every file and taken away afterwards.
+volatile sig_atomic_t StopActionsSet = 0;
 
 // ---- names
 
@@ -163,10 +166,7 @@ std::string DropBlanks(std::string path) {
   return path;
 }
 
-bool EntryExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
+bool EntryExists(const std::string& path) { return LookUpEntry(path, false).exists; }
 
 std::string MapToHost(const std::string& formed) {
   std::string path = formed;
@@ -222,8 +222,7 @@ int OpenHost(const std::string& path, uint16_t mode, struct stat& info) {
     close(fd);
     return -1;
   }
-  if (mode == 0) fcntl(fd, F_SETFL, O_RDONLY);
-  return fd;
+  return fd;  // a regular file reads alike with O_NONBLOCK or without
 }
 
 // The host name under which the handle was opened, for a failure's cause.
@@ -475,10 +474,9 @@ bool FileDesignates(const char* name, int16_t handle) {
   if (Memory.lookup != nullptr || MemoryOf(handle) != nullptr) return MemoryDesignates(name, handle);
   std::string formed = FormName(name);
   HandleSlot* slot = SlotOf(handle);
-  struct stat info;
-  if (formed.empty() || slot == nullptr || stat(MapToHost(formed).c_str(), &info) != 0)
-    return false;
-  return info.st_dev == slot->device && info.st_ino == slot->inode;
+  if (formed.empty() || slot == nullptr) return false;
+  HostEntry entry = LookUpEntry(MapToHost(formed), true);
+  return entry.exists && entry.device == slot->device && entry.inode == slot->inode;
 }
 
 bool FileNameIsWhole(const char* name, size_t length) {
@@ -490,11 +488,10 @@ bool FileNameIsWhole(const char* name, size_t length) {
 bool FileNamesCoincide(const char* a, const char* b) {
   std::string first = MapToHost(FormName(a));
   std::string second = MapToHost(FormName(b));
-  struct stat x, y;
-  bool firstExists = stat(first.c_str(), &x) == 0;
-  bool secondExists = stat(second.c_str(), &y) == 0;
-  if (firstExists && secondExists) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-  if (firstExists != secondExists) return false;
+  HostEntry x = LookUpEntry(first, true);
+  HostEntry y = LookUpEntry(second, true);
+  if (x.exists && y.exists) return x.device == y.device && x.inode == y.inode;
+  if (x.exists != y.exists) return false;
   size_t firstSlash = first.rfind('/') + 1;
   size_t secondSlash = second.rfind('/') + 1;
   return first.compare(0, firstSlash, second, 0, secondSlash) == 0 &&
@@ -503,26 +500,35 @@ bool FileNamesCoincide(const char* a, const char* b) {
 
 namespace {
 
+// With a file held, it is deleted and the signal ends the process as it would without
+// a handler; with none, the signal does what it did before the first file was held.
 void StopOnSignal(int sig) {
-  if (HeldPath[0] != '\0') unlink(HeldPath);
-  signal(sig, SIG_DFL);
+  if (HeldPath[0] != '\0') {
+    unlink(HeldPath);
+    signal(sig, SIG_DFL);
+  } else {
+    for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &PreviousActions[i], nullptr);
+    StopActionsSet = 0;
+  }
   raise(sig);
 }
 
 void HoldHostFile(const std::string& path) {
   ReleaseTemporaryFile();
   std::snprintf(HeldPath, sizeof HeldPath, "%s", path.c_str());
+  if (StopActionsSet) return;
   struct sigaction action = {};
   action.sa_handler = StopOnSignal;
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &action, &PreviousActions[i]);
+  StopActionsSet = 1;
 }
 
 // The file a stand-in replaces: through a symbolic link, the file it points to, so
 // that the link stays as it was.
 std::string StandInTarget(const std::string& host) {
-  struct stat info;
-  if (lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return host;
+  HostEntry entry = LookUpEntry(host, false);
+  if (!entry.exists || !S_ISLNK(entry.mode)) return host;
   char* resolved = realpath(host.c_str(), nullptr);
   if (resolved == nullptr) return host;
   std::string target = resolved;
@@ -530,22 +536,30 @@ std::string StandInTarget(const std::string& host) {
   return target;
 }
 
+// The mask of the permission bits a new file leaves off; the host tells it only by
+// setting it, so it is asked only when a new file needs it.
+mode_t ProcessUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
 // An existing file that could not be created anew refuses its stand-in too: the
 // permission it lacks, or a directory in its place. Otherwise the mode it should get.
 bool MayReplace(const std::string& target, mode_t& mode) {
-  mode_t mask = umask(0);
-  umask(mask);
-  mode = 0666 & ~mask;
-  struct stat info;
-  if (stat(target.c_str(), &info) != 0) return true;
+  HostEntry entry = LookUpEntry(target, true);
+  if (!entry.exists) {
+    mode = 0666 & ~ProcessUmask();
+    return true;
+  }
   const char* refusal = nullptr;
-  if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
+  if (S_ISDIR(entry.mode)) refusal = std::strerror(EISDIR);
   else if (access(target.c_str(), W_OK) != 0) refusal = std::strerror(errno);
   if (refusal != nullptr) {
     NoteIoCause("create", target.c_str(), 0, refusal);
     return false;
   }
-  mode = info.st_mode & 07777;
+  mode = entry.mode & 07777;
   return true;
 }
 
@@ -598,7 +612,6 @@ bool FilePutStandInPlace() {
 
 void ReleaseTemporaryFile() {
   if (HeldPath[0] == '\0') return;
-  for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &PreviousActions[i], nullptr);
   HeldPath[0] = '\0';
   StandInFor[0] = '\0';
 }

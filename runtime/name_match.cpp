@@ -38,10 +38,18 @@ struct MatchedName {
   std::string host;
 };
 
+// A look at an entry, kept until the run changes an entry.
+struct KnownEntry {
+  std::string path;
+  bool follow;
+  HostEntry entry;
+};
+
 struct MatchingState {
   bool keep = false;  // a run is going on: what is found is kept until it ends
   std::vector<DirectoryEntries> directories;
   std::vector<MatchedName> names;
+  std::vector<KnownEntry> entries;
 };
 MatchingState Matching;
 
@@ -70,10 +78,7 @@ int CompareFolded(const char* a, const char* b) {
   }
 }
 
-bool EntryExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
+bool EntryExists(const std::string& path) { return LookUpEntry(path, false).exists; }
 
 const char* NameAt(const DirectoryEntries& entries, uint32_t start) {
   return entries.names.c_str() + start;
@@ -243,6 +248,7 @@ std::string MatchByHost(const PathParts& parts, const std::string& path) {
 template <typename Change>
 void NoteChange(const std::string& path, Change change) {
   if (!Matching.keep) return;
+  Matching.entries.clear();  // a rename may move a directory: every look is taken again
   PathParts parts = SplitPath(path);
   auto& dirs = Matching.directories;
   dirs.erase(std::remove_if(dirs.begin(), dirs.end(),
@@ -261,6 +267,25 @@ void NoteChange(const std::string& path, Change change) {
 }  // namespace
 
 bool SameIgnoringCase(const char* a, const char* b) { return CompareFolded(a, b) == 0; }
+
+HostEntry LookUpEntry(const std::string& path, bool follow) {
+  if (Matching.keep) {
+    for (const KnownEntry& known : Matching.entries) {
+      if (known.follow == follow && known.path == path) {
+        errno = known.entry.error;
+        return known.entry;
+      }
+    }
+  }
+  struct stat info;
+  HostEntry entry;
+  if ((follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0)
+    entry = {true, info.st_mode, info.st_dev, info.st_ino, 0};
+  else entry.error = errno;
+  if (Matching.keep) Matching.entries.push_back({path, follow, entry});
+  errno = entry.error;
+  return entry;
+}
 
 std::string MatchLastPart(const std::string& path) {
   PathParts parts = SplitPath(path);

@@ -3,12 +3,28 @@
 // directory, and what a run learns of a directory is kept for the rest of the run.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // The path if it exists as written (or its last part is empty); else the path with its
 // last part replaced by the first entry in byte order of its directory that equals it
 // ignoring ASCII case; else the path itself.
 std::string MatchLastPart(const std::string& path);
+
+// What the host says of an entry: whether it exists, its type and permission bits and
+// its identity, or the error number of the failed look.
+struct HostEntry {
+  bool exists = false;
+  mode_t mode = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  int error = 0;
+};
+// The entry at path, through a final symbolic link (follow) or not. During a run each
+// look is kept until the run itself changes a directory entry, so that the same name
+// costs the host one look however often the run asks; errno is set as the look left it.
+HostEntry LookUpEntry(const std::string& path, bool follow);
 
 // True when the two names are equal ignoring ASCII case.
 bool SameIgnoringCase(const char* a, const char* b);
