@@ -37,6 +37,7 @@ struct HandleSlot {
   uint8_t ahead[BLOCK_SIZE];
   uint16_t aheadCount = 0;
   uint16_t aheadIndex = 0;
+  bool atStart = true;  // nothing read or written since it was opened or rewound
 };
 HandleSlot Slots[HANDLE_SLOTS];
 
@@ -197,6 +198,7 @@ int16_t TakeSlot(int16_t slot, int fd, const std::string& path, const struct sta
   s.device = info.st_dev;
   s.inode = info.st_ino;
   s.aheadCount = s.aheadIndex = 0;
+  s.atStart = true;
   return static_cast<int16_t>(FIRST_HANDLE + slot);
 }
 
@@ -242,6 +244,7 @@ int HandleRead(int16_t handle, uint8_t* dst, uint16_t max) {
   }
   if (slot->aheadIndex == slot->aheadCount) {
     ssize_t got;
+    slot->atStart = false;
     do got = read(slot->fd, slot->ahead, BLOCK_SIZE);
     while (got < 0 && errno == EINTR);
     if (got < 0) NoteIoCause("read", slot->path.c_str(), errno);
@@ -273,6 +276,7 @@ bool HandleWrite(int16_t handle, const uint8_t* src, uint16_t count) {
   CloseReadWindow();  // the read-ahead may be the one it stands for
   DropReadAhead(*slot);
   while (count > 0) {
+    slot->atStart = false;
     ssize_t done = write(slot->fd, src, count);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
@@ -290,7 +294,8 @@ void Rewind(int16_t handle) {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return;
   slot->aheadCount = slot->aheadIndex = 0;
-  lseek(slot->fd, 0, SEEK_SET);
+  if (!slot->atStart) lseek(slot->fd, 0, SEEK_SET);
+  slot->atStart = true;
 }
 
 // The 0x1A comes once at the end; asking again is an I/O error.

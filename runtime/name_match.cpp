@@ -116,18 +116,40 @@ void RemoveEntry(DirectoryEntries& entries, const char* name) {
   entries.starts.pop_back();
 }
 
-// The open directory, read to its end; false when it cannot be read.
-bool ReadDirectory(DIR* stream, const std::string& dir, DirectoryEntries& entries) {
-  if (stream == nullptr) return false;
-  entries.dir = dir;
-  while (const dirent* entry = readdir(stream)) {
-    entries.starts.push_back(static_cast<uint32_t>(entries.names.size()));
-    entries.names.append(entry->d_name);
-    entries.names.push_back('\0');
+// Calls take(name) for every entry of the open directory, which it closes; false when
+// it cannot be read. Where the C library offers the host's own call, the entries come
+// a block at a time without the directory stream and its checks of the descriptor.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+constexpr size_t ENTRY_BLOCK = 32768;
+alignas(dirent64) char EntryBlock[ENTRY_BLOCK];
+
+template <typename Take>
+bool ReadEntries(int fd, Take take) {
+  if (fd < 0) return false;
+  ssize_t got = 0;
+  while ((got = getdents64(fd, EntryBlock, ENTRY_BLOCK)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(EntryBlock + at);
+      take(static_cast<const char*>(entry->d_name));
+      at += entry->d_reclen;
+    }
   }
+  close(fd);
+  return true;  // a block that cannot be read ends the entries, as for a stream
+}
+#else
+template <typename Take>
+bool ReadEntries(int fd, Take take) {
+  DIR* stream = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (stream == nullptr) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  while (const dirent* entry = readdir(stream)) take(static_cast<const char*>(entry->d_name));
   closedir(stream);
   return true;
 }
+#endif
 
 // The directory of a name, open for trying spellings in it and for reading it.
 struct OpenDirectory {
@@ -200,24 +222,27 @@ std::string MatchInDirectory(const DirectoryEntries& entries, const PathParts& p
 
 // Outside a run the directory is passed over once without keeping its names.
 std::string ReadAndMatch(OpenDirectory& d, const PathParts& parts, const std::string& path) {
-  DIR* stream = d.fd >= 0 ? fdopendir(d.fd) : nullptr;
-  if (stream != nullptr) d.fd = -1;  // the stream owns it now
+  int fd = d.fd;
+  d.fd = -1;  // the reading closes it
   if (!Matching.keep) {
-    if (stream == nullptr) return path;
-    const char* first = nullptr;
-    std::string kept;
-    while (const dirent* entry = readdir(stream)) {
-      KeepFirst(first, entry->d_name, parts.part.c_str());
-      if (first == entry->d_name) {
-        kept = entry->d_name;
-        first = kept.c_str();
+    std::string first;
+    bool found = false;
+    bool read = ReadEntries(fd, [&](const char* name) {
+      if (CompareFolded(name, parts.part.c_str()) == 0 && (!found || std::strcmp(name, first.c_str()) < 0)) {
+        first = name;
+        found = true;
       }
-    }
-    closedir(stream);
-    return first == nullptr ? path : parts.prefix + kept;
+    });
+    return read && found ? parts.prefix + first : path;
   }
   DirectoryEntries entries;
-  if (!ReadDirectory(stream, parts.dir, entries)) return path;
+  entries.dir = parts.dir;
+  bool read = ReadEntries(fd, [&entries](const char* name) {
+    entries.starts.push_back(static_cast<uint32_t>(entries.names.size()));
+    entries.names.append(name);
+    entries.names.push_back('\0');
+  });
+  if (!read) return path;
   std::string host = MatchInDirectory(entries, parts, path);
   Matching.directories.push_back(std::move(entries));
   return host;
