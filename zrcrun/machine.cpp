@@ -159,17 +159,36 @@ RunOutcome Failed(uint8_t error, uint32_t offset) {
   return outcome;
 }
 
-// What the loop does before each instruction besides running it: nothing, or a line of
-// the trace. A debugger's stop check is one more of these, in its own instance of the loop.
+// What the loop does before each instruction besides running it: nothing, a line of
+// the trace, or a debugger's check whether to stop there. Each is its own instance of
+// the loop, so that the plain run pays for none of them.
 struct Unobserved {
   static constexpr bool WATCHING = false;
+  static constexpr bool STOPPING = false;
   void Before(uint32_t) {}
+  bool StopsAt(uint32_t, uint64_t) const { return false; }
 };
 
 struct Traced {
   static constexpr bool WATCHING = true;
+  static constexpr bool STOPPING = false;
   FILE* out;
   void Before(uint32_t at) { WriteTraceLine(out, at); }
+  bool StopsAt(uint32_t, uint64_t) const { return false; }
+};
+
+// Stops before a marked address or at a step count, but never before the first
+// instruction of the run, so that a run goes on from where it stopped.
+struct Stopping {
+  static constexpr bool WATCHING = false;
+  static constexpr bool STOPPING = true;
+  const uint8_t* stops;
+  uint64_t stopStep;
+  uint64_t firstStep;
+  void Before(uint32_t) {}
+  bool StopsAt(uint32_t address, uint64_t steps) const {
+    return steps != firstStep && (stops[address] != 0 || steps >= stopStep);
+  }
 };
 
 #if defined(__GNUC__)
@@ -207,6 +226,12 @@ struct Traced {
 // counted, and the observer sees the instruction.
 #define STEP(n)                                                                  \
   constexpr uint32_t SIZE = n;                                                   \
+  if constexpr (Observer::STOPPING) {                                            \
+    if (observer.StopsAt(Wrap(static_cast<uint32_t>(pc - mem)), stepLimit - stepsLeft)) { \
+      stop = Wrap(static_cast<uint32_t>(pc - mem));                              \
+      goto stopped;                                                              \
+    }                                                                            \
+  }                                                                              \
   if ((static_cast<size_t>(codeLimit - pc) < SIZE) | (stepsLeft == 0)) [[unlikely]] \
     goto checkFailed;                                                            \
   --stepsLeft;                                                                   \
@@ -371,6 +396,7 @@ RunOutcome Loop(Observer observer) {
   uint64_t stepsLeft = stepLimit - M.steps;
   uint8_t error = RUN_OK;
   uint32_t size = 0;  // of the instruction that failed
+  uint32_t stop = 0;  // the address a debugger's run stops at
 
 #if MACHINE_THREADED
   static void* const HANDLERS[HANDLER_COUNT] = {
@@ -764,8 +790,17 @@ checkFailed:
   SAVE_REGISTERS(pc);
   return Failed(error, static_cast<uint32_t>(pc - code));
 jumpedOutside:
+  if constexpr (Observer::STOPPING) {
+    if (observer.StopsAt(Wrap(base + outside), stepLimit - stepsLeft)) {
+      stop = Wrap(base + outside);
+      goto stopped;
+    }
+  }
   SAVE_REGISTERS(mem + Wrap(base + outside));
   return Failed(RUN_OUTSIDE_PROGRAM, outside);
+[[maybe_unused]] stopped:
+  SAVE_REGISTERS(mem + stop);
+  return {RunEnd::STOP, RUN_OK, Wrap(stop - base), 0};
 failed:
   SAVE_REGISTERS(pc + size);
   return Failed(error, static_cast<uint32_t>(pc - code));
@@ -809,6 +844,10 @@ void ResetMachine(const ZrcImage& image, const MachineLayout& layout, uint64_t s
 
 RunOutcome RunMachine(FILE* trace) {
   return trace != nullptr ? Loop(Traced{trace}) : Loop(Unobserved{});
+}
+
+RunOutcome RunMachineUntil(const uint8_t* stops, uint64_t stopStep) {
+  return Loop(Stopping{stops, stopStep, M.steps});
 }
 
 uint8_t PopBytes(uint8_t* to, uint32_t n) {

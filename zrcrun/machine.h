@@ -53,7 +53,7 @@ struct CallRecord {
   uint32_t depth;  // depth of E after the arguments were taken
 };
 
-enum class RunEnd : uint8_t { EXIT, RET, ERROR };
+enum class RunEnd : uint8_t { EXIT, RET, ERROR, STOP };
 
 struct RunOutcome {
   RunEnd end = RunEnd::EXIT;
@@ -93,6 +93,12 @@ void ResetMachine(const ZrcImage& image, const MachineLayout& layout, uint64_t s
 // Runs from the current state to the program's end or its first error. With a trace
 // stream, one line per instruction goes to it before the instruction runs.
 RunOutcome RunMachine(FILE* trace);
+
+// For a debugger: runs like RunMachine, but ends with RunEnd::STOP before an instruction
+// whose address is marked (non-zero) in stops, or once the step count has reached
+// stopStep; the first instruction always runs, so that a run goes on from a stop.
+// stops holds ADDRESS_SPACE marks.
+RunOutcome RunMachineUntil(const uint8_t* stops, uint64_t stopStep);
 
 // The instruction size that the loop's handler of the opcode steps over (it agrees with
 // the opcode table in zrc/).

@@ -255,6 +255,42 @@ TEST(Handlers, StepOverTheTableSizes) {
         << OpcodeDescription(static_cast<uint8_t>(op)).mnemonic;
 }
 
+// A debugger's run stops before a marked address or at a step count, never before the
+// instruction it starts at, and leaves PC at the instruction not yet run.
+TEST(Stops, BeforeAMarkAndAtAStepCount) {
+  ResetServices(stdin, stdout, nullptr);
+  std::vector<uint8_t> stops(ADDRESS_SPACE, 0);
+  stops[0x0101] = 1;
+  LoadCode("40 40 40", {}, NO_STEP_LIMIT);
+  RunOutcome first = RunMachineUntil(stops.data(), NO_STEP_LIMIT);
+  EXPECT_EQ(first.end, RunEnd::STOP);
+  EXPECT_EQ(first.offset, 1);
+  EXPECT_EQ(Machine.pc, 0x0101);
+  EXPECT_EQ(Machine.steps, 1u);
+  RunOutcome second = RunMachineUntil(stops.data(), 3);
+  EXPECT_EQ(second.end, RunEnd::STOP);
+  EXPECT_EQ(second.offset, 3);
+  EXPECT_EQ(Machine.steps, 3u);
+  EXPECT_EQ(StackText(), "FF FF FF FF FF FF");
+  EXPECT_EQ(RunMachineUntil(stops.data(), NO_STEP_LIMIT).end, RunEnd::EXIT);
+  EXPECT_EQ(Machine.steps, 4u);
+}
+
+// A mark outside the image stops the run there before the fetch could fail.
+TEST(Stops, BeforeAMarkOutsideTheImage) {
+  ResetServices(stdin, stdout, nullptr);
+  std::vector<uint8_t> stops(ADDRESS_SPACE, 0);
+  stops[0x00FF] = 1;
+  LoadCode("07 FF 00", {}, NO_STEP_LIMIT);
+  RunOutcome outcome = RunMachineUntil(stops.data(), NO_STEP_LIMIT);
+  EXPECT_EQ(outcome.end, RunEnd::STOP);
+  EXPECT_EQ(outcome.offset, 0xFFFF);
+  EXPECT_EQ(Machine.pc, 0x00FF);
+  stops[0x00FF] = 0;
+  LoadCode("07 FF 00", {}, NO_STEP_LIMIT);
+  EXPECT_EQ(RunMachineUntil(stops.data(), NO_STEP_LIMIT).error, RUN_OUTSIDE_PROGRAM);
+}
+
 // EXIT inside a procedure ends the run; RET with no caller ends it too.
 TEST(Ends, ExitAndRet) {
   ResetServices(stdin, stdout, nullptr);
