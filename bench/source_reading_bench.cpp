@@ -11,7 +11,7 @@
 
 #include "compiler/driver/compiler_main.h"
 #include "runtime/devices.h"
-#include "runtime/errors.h"
+#include "runtime/run.h"
 
 namespace {
 

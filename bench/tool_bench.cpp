@@ -21,7 +21,7 @@
 #include "bench/program_generator.h"
 #include "compiler/driver/compiler_main.h"
 #include "runtime/devices.h"
-#include "runtime/errors.h"
+#include "runtime/run.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 
 #include "compiler/driver/compiler_main.h"
 #include "runtime/devices.h"
-#include "runtime/errors.h"
+#include "runtime/run.h"
 #include "sxload/sxload_main.h"
 
 namespace {

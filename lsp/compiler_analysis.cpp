@@ -19,6 +19,7 @@
 #include "runtime/devices.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/run.h"
 #include "zrc/real_format.h"
 
 namespace lsp {
@@ -83,10 +84,9 @@ Declaration& DeclarationAt(int index) {
 }
 
 std::string StoredName(uint16_t slot) {
-  std::string name;
-  for (int k = 0; k < NAME_LENGTH; ++k) name += SymbolNames[slot + NAME_CAPACITY * k];
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
+  std::string_view name = SymbolName(slot);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return std::string(name);
 }
 
 // The entry's kind and value as they stand now, when it goes.

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/file_names.h"
+#include "runtime/name_match.h"
+
 namespace lsp {
 
 namespace fs = std::filesystem;
@@ -43,39 +46,10 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
+  return text.size() >= prefix.size() && SameIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string Normalised(const std::string& path) { return fs::path(path).lexically_normal(); }
-
-// The host name of an include name, as the tools form it: "\" becomes "/", and blanks at
-// the end and right before the first "." of the last part are dropped.
-std::string HostName(std::string_view name) {
-  std::string host(name);
-  for (char& c : host)
-    if (c == '\\') c = '/';
-  while (!host.empty() && host.back() == ' ') host.pop_back();
-  size_t partStart = host.rfind('/') + 1;  // 0 when there is no "/"
-  size_t dot = host.find('.', partStart);
-  if (dot != std::string::npos) {
-    size_t blanks = dot;
-    while (blanks > partStart && host[blanks - 1] == ' ') --blanks;
-    host.erase(blanks, dot - blanks);
-  }
-  return host;
-}
 
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
   std::vector<std::string> names;
@@ -84,18 +58,6 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
   while (const dirent* entry = readdir(stream)) names.push_back(entry->d_name);
   closedir(stream);
   return names;
-}
-
-// The exact name if it is among the candidates, else the first in byte order that
-// equals it ignoring ASCII case.
-std::optional<std::string> MatchName(const std::vector<std::string>& candidates,
-                                     const std::string& part) {
-  std::optional<std::string> best;
-  for (const std::string& name : candidates) {
-    if (name == part) return name;
-    if (SameIgnoringCase(name, part) && (!best || name < *best)) best = name;
-  }
-  return best;
 }
 
 // A regular file's bytes; only such files are sources.
@@ -162,7 +124,8 @@ const Document* DocumentStore::OpenBufferAt(const std::string& path) const {
 
 std::optional<FoundFile> DocumentStore::FindInclude(const std::string& dir,
                                                     std::string_view name) const {
-  std::string host = HostName(name);
+  // The include name as the tools form it for the host.
+  std::string host = HostPathOf(name);
   if (host.empty()) return std::nullopt;
   fs::path wanted = fs::path(host).is_absolute() ? fs::path(host) : fs::path(dir) / host;
   wanted = wanted.lexically_normal();
@@ -172,8 +135,8 @@ std::optional<FoundFile> DocumentStore::FindInclude(const std::string& dir,
   for (const auto& [uri, document] : documents_)
     if (document.path && fs::path(*document.path).parent_path() == parent)
       candidates.push_back(fs::path(*document.path).filename());
-  std::optional<std::string> match = MatchName(candidates, part);
-  if (!match) return std::nullopt;
+  const std::string* match = ChooseMatchingName(candidates, part);
+  if (match == nullptr) return std::nullopt;
   std::string path = (fs::path(parent) / *match).string();
   if (const Document* buffer = OpenBufferAt(path)) return FoundFile{buffer->uri, buffer->text};
   std::optional<std::string> text = ReadRegularFile(path);

@@ -1,9 +1,11 @@
 // The language server program: MERVO's diagnostics, outline, hover, definition and
 // completion for any editor, over standard input and output.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "lsp/server.h"
+#include "runtime/tool_command_line.h"
 #include "runtime/tool_info.h"
 
 namespace {
@@ -26,13 +28,14 @@ const char* const USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = AnswerInfoRequest(argc, argv, ToolInfo{"mervo-lsp", USAGE});
+  int status = AnswerInfoRequestAnywhere(argc, argv, ToolInfo{"mervo-lsp", USAGE});
   if (status != INFO_NOT_ASKED) return status;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--stdio") == 0) continue;
-    std::fprintf(stderr, "mervo-lsp: unknown argument '%s'\nusage: mervo-lsp [--stdio]\n", argv[i]);
-    return 1;
-  }
+  constexpr ToolOption LSP_OPTIONS[] = {{"--stdio", false}};
+  std::vector<ToolArgument> arguments;
+  if (!ScanToolArguments(argc, argv, LSP_OPTIONS, arguments, stderr, "mervo-lsp")) return TOOL_FAILURE;
+  for (const ToolArgument& arg : arguments)
+    if (arg.option == nullptr)
+      return RefuseCommandLine(stderr, "mervo-lsp", "unexpected argument " + std::string(arg.text));
   std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
   return lsp::RunServerOnStandardStreams(*analyzer);
 }

@@ -56,7 +56,7 @@ ConsoleState Console;
 void OutputFailed(int err) {
   if (Console.outputFailed) return;
   Console.outputFailed = true;
-  std::fprintf(stderr, "%s: cannot write standard output: %s\n", ProgramName(),
+  std::fprintf(stderr, "%s: standard output: cannot write: %s\n", ProgramName(),
                err != 0 ? std::strerror(err) : "nothing written");
 }
 

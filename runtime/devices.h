@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/characters.h"
 #include "runtime/files.h"
 
 enum : uint16_t {
@@ -15,12 +16,6 @@ enum : uint16_t {
   DEV_NULL = 7,
   DEV_RING = 8,
 };
-
-// Character input yields this at the end of a file or of the ring buffer's contents.
-constexpr uint8_t CH_EOF = 0x1A;
-constexpr uint8_t CH_BELL = 0x07;
-constexpr uint8_t CH_CR = 0x0D;
-constexpr uint8_t CH_LF = 0x0A;
 
 // The ring buffer keeps the last 255 characters written. Positions count characters
 // from the buffer's last emptying; character p is chars[p % 256]. The oldest kept and

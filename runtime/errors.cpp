@@ -1,20 +1,14 @@
 // Runtime errors with their numbered reports, the exit status, and the one routine that
-// ends a run: EndRun unwinds to RunProgram, which also sets every runtime state afresh.
+// ends a run: EndRun unwinds to RunUntilEnd, called by RunProgram. The report is written
+// through the error console, so that the errors need nothing of the devices above them.
 #include "runtime/errors.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "runtime/command_tail.h"
-#include "runtime/devices.h"
-#include "runtime/files.h"
-#include "runtime/memory.h"
-#include "runtime/name_match.h"
+#include "runtime/characters.h"
+#include "runtime/tool_command_line.h"
 
 uint8_t ExitStatus = 0;
 
@@ -43,8 +37,21 @@ struct ErrorState {
 };
 ErrorState Errors;
 char Program[PROGRAM_NAME_SIZE] = "";
+ErrorConsole ReportConsole = {nullptr, nullptr};
 
-// Thrown by EndRun and caught only by RunProgram.
+void ConsoleWrite(uint8_t ch) {
+  if (ReportConsole.writeChar != nullptr) ReportConsole.writeChar(ch);
+}
+
+void ConsoleWriteText(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) ConsoleWrite(static_cast<uint8_t>(*p & 0x7F));
+}
+
+void ErrorConsoleFlush() {
+  if (ReportConsole.flush != nullptr) ReportConsole.flush();
+}
+
+// Thrown by EndRun and caught only by RunUntilEnd.
 struct EndOfRun {};
 
 bool IsTrapped(uint16_t n) {
@@ -57,7 +64,7 @@ bool IsTrapped(uint16_t n) {
 // shows both streams in order.
 void WriteCause(uint16_t n) {
   if (n != RTE_IO_ERROR || Errors.ioCause[0] == '\0') return;
-  ConsoleFlush();
+  ErrorConsoleFlush();
   std::fputs(Errors.ioCause, stderr);
   if (Errors.usage != nullptr) std::fprintf(stderr, "%s\n", Errors.usage);
   std::fflush(stderr);
@@ -73,45 +80,14 @@ void WriteReport(uint16_t n) {
     Errors.observer = nullptr;
     observer(n, ErrorMessages[messageIndex]);
   }
-  DevWriteChar(DEV_CONSOLE, CH_BELL);
-  DevWriteText(DEV_CONSOLE, "\r\nERROR ");
-  DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(n));
-  DevWriteText(DEV_CONSOLE, ErrorMessages[messageIndex]);
-  DevNewLine(DEV_CONSOLE);
-}
-
-void SetProgramName(int argc, const char* const* argv) {
-  const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
-  std::snprintf(Program, sizeof Program, "%s", name);
-}
-
-// A closed standard descriptor would be taken by the next file opened, so that console
-// text would land in that file: each one closed at the start is opened on /dev/null.
-// One poll tells of all three: a closed one is marked POLLNVAL.
-void OpenClosedStandardStreams() {
-  pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-  if (poll(streams, 3, 0) < 0) return;
-  for (const pollfd& stream : streams) {
-    int fd = stream.fd;
-    if ((stream.revents & POLLNVAL) == 0) continue;
-    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      close(opened);
-    }
-  }
-}
-
-void ResetRuntime(int argc, const char* const* argv) {
-  OpenClosedStandardStreams();
-  SetProgramName(argc, argv);
-  ResetDevices();
-  ResetFiles();
-  ResetMemory();
-  Errors = ErrorState{};
-  ExitStatus = 0;
-  SetCommandArguments(argc, argv);
+  // The number as a signed word, as the console's decimal output writes it.
+  char number[8];
+  std::snprintf(number, sizeof number, "%d", static_cast<int>(static_cast<int16_t>(n)));
+  ConsoleWrite(CH_BELL);
+  ConsoleWriteText("\r\nERROR ");
+  ConsoleWriteText(number);
+  ConsoleWriteText(ErrorMessages[messageIndex]);
+  ConsoleWriteText("\r\n");
 }
 
 }  // namespace
@@ -126,12 +102,10 @@ void RuntimeError(uint16_t n) {
 
 void NoteIoCause(const char* operation, const char* hostName, int err, const char* reason) {
   if (reason == nullptr) reason = err != 0 ? std::strerror(err) : "failed";
-  if (hostName == nullptr) {
-    std::snprintf(Errors.ioCause, sizeof Errors.ioCause, "%s: %s\n", Program, reason);
-    return;
-  }
-  std::snprintf(Errors.ioCause, sizeof Errors.ioCause, "%s: cannot %s '%s': %s\n", Program,
-                operation, hostName, reason);
+  std::string line = hostName == nullptr
+                         ? FailureLine(Program, "", reason, "")
+                         : FailureLine(Program, hostName, std::string("cannot ") + operation, reason);
+  std::snprintf(Errors.ioCause, sizeof Errors.ioCause, "%s", line.c_str());
 }
 
 void NoteUsage(const char* usage) { Errors.usage = usage; }
@@ -153,20 +127,23 @@ uint16_t TakeError() {
 }
 
 void EndRun() {
-  ConsoleFlush();
+  ErrorConsoleFlush();
   throw EndOfRun{};
 }
 
-int RunProgram(void (*body)(), int argc, const char* const* argv) {
-  ResetRuntime(argc, argv);
+void SetErrorConsole(ErrorConsole console) { ReportConsole = console; }
+
+void RunUntilEnd(void (*body)()) {
   try {
     body();
   } catch (const EndOfRun&) {
   }
-  DropTemporaryFile();  // a run that put its output in place has released it
-  ForgetMatchedNames();
-  ConsoleFlush();
-  // Output that never reached the console is a failed run, whatever the body decided.
-  if (ConsoleOutputFailed()) ExitStatus = 1;
-  return ExitStatus;
+}
+
+void ResetErrors(const char* programPath) {
+  const char* name = programPath != nullptr ? programPath : "";
+  if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+  std::snprintf(Program, sizeof Program, "%s", name);
+  Errors = ErrorState{};
+  ExitStatus = 0;
 }

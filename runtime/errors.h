@@ -1,4 +1,6 @@
 // Runtime errors, the process exit status, and the one routine that ends every run.
+// The errors lie below the devices and the files, which report them: the report
+// reaches the console through the one interface below (SetErrorConsole).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ void RuntimeError(uint16_t n);
 // Keeps the cause of the I/O failure just met: the operation ("open", "create",
 // "read", ...), the host name of the file, and the system's error number (0 when the
 // system gave none; reason then says why). When the failure's report is written, the
-// cause goes to standard error as "PROGRAM: cannot OPERATION 'NAME': REASON" (or
+// cause goes to standard error as "PROGRAM: NAME: cannot OPERATION: REASON" (or
 // "PROGRAM: REASON" without a name).
 void NoteIoCause(const char* operation, const char* hostName, int err,
                  const char* reason = nullptr);
@@ -51,6 +53,19 @@ uint16_t TakeError();               // the last error's number; resets it to 0
 // RunProgram. Nothing else ends a run.
 [[noreturn]] void EndRun();
 
-// Runs a program body as one process run: every runtime state is set afresh, the
-// arguments become the command tail, and the result is the exit status.
-int RunProgram(void (*body)(), int argc, const char* const* argv);
+// The console as the report of a runtime error reaches it: one character written, and
+// what is held written out. RunProgram sets it to the console device's routines; until
+// then (and for a member left nullptr) the report writes nothing.
+struct ErrorConsole {
+  void (*writeChar)(uint8_t ch);
+  void (*flush)();
+};
+void SetErrorConsole(ErrorConsole console);
+
+// Calls the body of a run; returns when the body returns or EndRun ends the run.
+void RunUntilEnd(void (*body)());
+
+// Starts the error state afresh for a run of the program started as programPath (the
+// last part of it is ProgramName): every trap set, no error, no cause, no observer,
+// exit status 0. The error console stays as it was set.
+void ResetErrors(const char* programPath);

@@ -15,13 +15,13 @@
 
 #include <algorithm>
 
-#include "runtime/devices.h"
+#include "runtime/characters.h"
 #include "runtime/errors.h"
+#include "runtime/file_names.h"
 #include "runtime/name_match.h"
 
 namespace {
 
-constexpr int NAME_LIMIT = 78;       // leading blanks and name characters together
 constexpr int HANDLE_SLOTS = 16;
 constexpr int16_t FIRST_HANDLE = 5;  // 0 to 4 are the system's own standard handles
 constexpr uint16_t BLOCK_SIZE = 1024;
@@ -141,40 +141,11 @@ volatile sig_atomic_t StopActionsSet = 0;
 
 // ---- names
 
-std::string FormName(const char* name) {
-  std::string formed;
-  int pos = 0;
-  while (pos < NAME_LIMIT && name[pos] == ' ') ++pos;
-  for (; pos < NAME_LIMIT; ++pos) {
-    uint8_t c = static_cast<uint8_t>(name[pos]);
-    if (c == 0 || c == CH_CR || c == ',') break;
-    formed += static_cast<char>(c & 0x7F);
-    if (c & NAME_END_MARK) break;
-  }
-  return formed;
-}
-
-// The system's disk names cannot end in blanks nor hold blanks before the extension.
-std::string DropBlanks(std::string path) {
-  while (!path.empty() && path.back() == ' ') path.pop_back();
-  size_t partStart = path.rfind('/') + 1;  // 0 when there is no "/"
-  size_t dot = path.find('.', partStart);
-  if (dot != std::string::npos) {
-    size_t blanks = dot;
-    while (blanks > partStart && path[blanks - 1] == ' ') --blanks;
-    path.erase(blanks, dot - blanks);
-  }
-  return path;
-}
+std::string FormName(const char* name) { return FormedFileName(name); }
 
 bool EntryExists(const std::string& path) { return LookUpEntry(path, false).exists; }
 
-std::string MapToHost(const std::string& formed) {
-  std::string path = formed;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return MatchLastPart(DropBlanks(path));
-}
+std::string MapToHost(const std::string& formed) { return MatchLastPart(HostPathOf(formed)); }
 
 // ---- handles
 
@@ -650,16 +621,9 @@ bool FileLineText(const char* name, uint64_t lineStart, std::string& text) {
   return true;
 }
 
-std::string FormedFileName(const char* name) { return FormName(name); }
-
 std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
 
-std::string ShownFileName(const char* name) {
-  std::string path = FormName(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return DropBlanks(path);
-}
+std::string ShownFileName(const char* name) { return HostPathOf(FormName(name)); }
 
 void ResetFiles() {
   CloseWindows();

@@ -7,14 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/file_names.h"
+
 constexpr int16_t NO_HANDLE = -1;
 
-// A name character with bit 7 set is the name's last one (see the name rules below).
-constexpr uint8_t NAME_END_MARK = 0x80;
-
-// Name rules: leading blanks are skipped, then characters are taken up to (not
-// including) a NUL, carriage return or comma, or up to and including a character with
-// bit 7 set (taken without bit 7); blanks and characters together at most 78.
+// Names are read by the rule of FormedFileName (file_names.h).
 // Mode 0 opens an existing file for reading, mode 1 creates (or empties) one.
 // A host failure is runtime error 3; when that error is not trapped the result is -1.
 int16_t FileOpen(const char* name, uint16_t mode);
@@ -63,10 +60,8 @@ bool FilePutStandInPlace();
 // Deletes the held temporary file, if any (the end of every run).
 void DropTemporaryFile();
 
-// The name as the name rules read it ("as formed"), and the host path it maps to:
-// "\" becomes "/", blanks at the end and right before the first "." of the last part
-// are dropped, and an existing entry is matched without regard to ASCII case.
-std::string FormedFileName(const char* name);
+// The host path a name maps to: the formed name in the host's terms (HostPathOf), its
+// last part matched to an existing entry without regard to ASCII case.
 std::string HostFileName(const char* name);
 // The name as formed, in the host's terms but as the user wrote it: "\" as "/", the
 // blanks dropped that a disk name cannot hold, the case kept. For messages that an

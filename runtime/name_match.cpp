@@ -291,7 +291,22 @@ void NoteChange(const std::string& path, Change change) {
 
 }  // namespace
 
-bool SameIgnoringCase(const char* a, const char* b) { return CompareFolded(a, b) == 0; }
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Folded(a[i]) != Folded(b[i])) return false;
+  return true;
+}
+
+const std::string* ChooseMatchingName(const std::vector<std::string>& names,
+                                      const std::string& part) {
+  const std::string* best = nullptr;
+  for (const std::string& name : names) {
+    if (name == part) return &name;
+    if (SameIgnoringCase(name, part) && (best == nullptr || name < *best)) best = &name;
+  }
+  return best;
+}
 
 HostEntry LookUpEntry(const std::string& path, bool follow) {
   if (Matching.keep) {

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The path if it exists as written (or its last part is empty); else the path with its
 // last part replaced by the first entry in byte order of its directory that equals it
@@ -27,7 +29,14 @@ struct HostEntry {
 HostEntry LookUpEntry(const std::string& path, bool follow);
 
 // True when the two names are equal ignoring ASCII case.
-bool SameIgnoringCase(const char* a, const char* b);
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// The match of part among names, by the rule MatchLastPart applies to a directory's
+// entries: the name equal to part, else the first in byte order that equals it
+// ignoring ASCII case; nullptr when there is none. For names that are not all on disk
+// (the language server's open documents).
+const std::string* ChooseMatchingName(const std::vector<std::string>& names,
+                                      const std::string& part);
 
 // The run itself made or removed the entry (a create, a delete, either side of a
 // rename), so that what is kept of its directory stays true.

@@ -23,3 +23,12 @@ int AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool) {
   bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
   return failed ? 1 : 0;
 }
+
+int AnswerInfoRequestAnywhere(int argc, const char* const* argv, const ToolInfo& tool) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    const char* pair[] = {argv[0], argv[i]};
+    int status = AnswerInfoRequest(2, pair, tool);
+    if (status != INFO_NOT_ASKED) return status;
+  }
+  return INFO_NOT_ASKED;
+}

@@ -1,6 +1,8 @@
-// The answers every tool of the tool chain gives to "--help", "-h" and "--version" when
-// that is its only argument: they come before the tool's body runs, go to standard
-// output and end with status 0. No other argument is taken from the tool's own meaning.
+// The answers every tool of the tool chain gives to "--help", "-h" and "--version": they
+// come before the tool's body runs, go to standard output and end with status 0. The
+// console programs (compiler, sxload) take them only as their one argument, since their
+// command tail gives every other argument its meaning; the host tools (zrcdis, zrcrun,
+// mervo-lsp) take them in any position.
 #pragma once
 
 struct ToolInfo {
@@ -16,3 +18,7 @@ const char* ToolChainVersion();
 // output could not take it (a full disk, a closed pipe).
 constexpr int INFO_NOT_ASKED = -1;
 int AnswerInfoRequest(int argc, const char* const* argv, const ToolInfo& tool);
+
+// The same for the host tools: the first "--help", "-h" or "--version" among the
+// arguments before "--" is answered, whatever the others are.
+int AnswerInfoRequestAnywhere(int argc, const char* const* argv, const ToolInfo& tool);

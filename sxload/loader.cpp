@@ -3,9 +3,13 @@
 #include "sxload/loader.h"
 
 #include <cstdio>
+#include <string>
 
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/files.h"
+#include "runtime/tool_command_line.h"
+#include "zrc/zrc_file.h"
 #include "zrc/zrc_reader.h"
 
 uint16_t LoadBase = 0;
@@ -61,9 +65,15 @@ void SetLoadBase(uint16_t base) {
 
 // The whole file is read before its size is judged: bytes that the compiler took back
 // at the end of the program may lie beyond the limit without making it too big.
-void LoadRecords() {
+void LoadRecords(const char* fileName) {
   ZrcSource source{Block, Block, ReadBlock, nullptr};
-  switch (ReadZrc(source, LoadBase, WorkImage)) {
+  ZrcResult result = ReadZrc(source, LoadBase, WorkImage);
+  std::string shown = HostFileName(fileName);
+  if (result == ZRC_ILLEGAL || result == ZRC_TOO_LONG) {
+    ConsoleFlush();  // the console's text up to here comes first in a terminal
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), ZrcFailureText(shown, result, WorkImage).c_str());
+  }
+  switch (result) {
     case ZRC_OK: break;
     case ZRC_ILLEGAL: IllegalFile();
     case ZRC_TOO_LONG: FileTooBig();
@@ -71,8 +81,11 @@ void LoadRecords() {
   }
   uint32_t end = WorkImage.length - 1;
   if (end > MaxLength) {
-    std::fprintf(stderr, "%s: the program has %u bytes; %u fit at base %X\n", ProgramName(),
-                 static_cast<unsigned>(end), static_cast<unsigned>(MaxLength), LoadBase);
+    char cause[80];
+    std::snprintf(cause, sizeof cause, "the program has %u bytes; %u fit at base %X",
+                  static_cast<unsigned>(end), static_cast<unsigned>(MaxLength), LoadBase);
+    ConsoleFlush();
+    std::fputs(FailureLine(ProgramName(), shown, "cannot load", cause).c_str(), stderr);
     FileTooBig();
   }
   LoadAddress = static_cast<uint16_t>(end);

@@ -21,8 +21,9 @@ uint16_t DataWordCount();
 
 // Reads the records from DEV_FILE up to the end mark "$" into Image, cleared first.
 // An illegal file, or one whose end address lies beyond MaxLength, ends the run with
-// its message and status 1; what lies at or beyond the end address is dropped.
-void LoadRecords();
+// its message and status 1, and standard error says why ("sxload: FILE: cannot load:
+// cause", the file by fileName); what lies at or beyond the end address is dropped.
+void LoadRecords(const char* fileName);
 
 // The zero byte that follows the loaded code, when it still fits.
 void AppendZeroByte();

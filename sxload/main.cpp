@@ -1,6 +1,6 @@
 // The loader program: its body runs once under the runtime. "--help", "-h" and
 // "--version" as the only argument are answered before it, on standard output.
-#include "runtime/errors.h"
+#include "runtime/run.h"
 #include "runtime/tool_info.h"
 #include "sxload/sxload_main.h"
 

@@ -12,6 +12,7 @@
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/file_names.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
 #include "sxload/assembly_output.h"
@@ -70,20 +71,10 @@ void ReadName(char* name) {
   name[length] = 0;
 }
 
-// Where the stem of a name ends: at the first "." of its last part (a "." in a
-// directory part is no extension), or at its end.
-int StemLength(const char* name) {
-  int partStart = 0, length = 0;
-  for (; name[length] != 0; ++length)
-    if (name[length] == '\\' || name[length] == '/') partStart = length + 1;
-  for (int i = partStart; i < length; ++i)
-    if (name[i] == '.') return i;
-  return length;
-}
-
 // name = from cut at its extension, then "." and the extension; name may be from.
 void SetExtension(char* name, const char* from, const char* extension) {
-  int stem = StemLength(from);
+  // A "." in a directory part is no extension.
+  int stem = static_cast<int>(ExtensionPoint(from));
   int length = 0;
   while (length < stem && length < STEM_LIMIT) {
     name[length] = from[length];
@@ -94,11 +85,16 @@ void SetExtension(char* name, const char* from, const char* extension) {
   name[length] = 0;
 }
 
-// A command line without a name still opens ".ZRC"; when that fails, standard error
-// shows the usage line after the cause.
+// A command line without a name names no file, as for the compiler: the run ends with
+// the I/O error (standard error shows the usage line after the cause) instead of
+// opening the hidden file ".ZRC".
 void OpenInput() {
   ReadName(InName);
-  if (InName[0] == 0) NoteUsage("usage: sxload NAME[.ZRC] [OUTNAME]");
+  if (InName[0] == 0) {
+    NoteIoCause("open", nullptr, 0, "no file name given");
+    NoteUsage("usage: sxload NAME[.ZRC] [OUTNAME]");
+    RuntimeError(RTE_IO_ERROR);
+  }
   SetExtension(InName, InName, "ZRC");
   InHandle = FileOpen(InName, 0);
   NoteUsage(nullptr);
@@ -220,7 +216,7 @@ void SxloadMain() {
   DevOpenOutput(DEV_FILE);
   AskLoadBase();
   ShowMaxLength();
-  LoadRecords();
+  LoadRecords(InName);
   AppendZeroByte();
   WriteAssembly();
   DevClose(DEV_FILE);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/file_names.h"
 #include "runtime/files.h"
 
 namespace {
@@ -55,11 +56,7 @@ ZrcResult OpenRegular(const std::string& hostName, int& fd, int& error) {
 
 }  // namespace
 
-std::string ZrcFileName(const std::string& name) {
-  size_t partStart = name.rfind('/') + 1;  // 0 when there is no "/"
-  if (name.find('.', partStart) != std::string::npos) return name;
-  return name + ".ZRC";
-}
+std::string ZrcFileName(const std::string& name) { return WithDefaultExtension(name, ".ZRC"); }
 
 ZrcResult ReadZrcFile(const std::string& name, uint16_t base, ZrcImage& image,
                       const ZrcRecordSink* sink) {
@@ -83,7 +80,11 @@ ZrcResult ReadZrcFile(const std::string& name, uint16_t base, ZrcImage& image,
 }
 
 std::string ZrcFailureText(const std::string& name, ZrcResult result, const ZrcImage& image) {
-  std::string text = ZrcFileName(name) + ": " + ZrcResultText(result);
+  bool opening = result == ZRC_CANNOT_OPEN || result == ZRC_NOT_A_FILE || result == ZRC_BAD_NAME;
+  const char* what = opening ? "cannot open" : result == ZRC_READ_FAILED ? "cannot read" : "cannot load";
+  std::string text = ZrcFileName(name) + ": " + what;
+  if (result != ZRC_CANNOT_OPEN && result != ZRC_READ_FAILED)
+    text += std::string(": ") + ZrcResultText(result);
   if (image.hostError != 0) text += std::string(": ") + std::strerror(image.hostError);
   if (result == ZRC_ILLEGAL || result == ZRC_NO_END_MARK || result == ZRC_TOO_LONG)
     text += " (line " + std::to_string(image.stop.line) + ", column " +

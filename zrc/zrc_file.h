@@ -7,7 +7,7 @@
 
 #include "zrc/zrc_reader.h"
 
-// NAME, or NAME.ZRC when the last part of NAME holds no ".".
+// NAME, or NAME.ZRC when the last part of NAME (after its last "\\" or "/") holds no ".".
 std::string ZrcFileName(const std::string& name);
 
 // Reads the file ZrcFileName(name) into the image with the given base. Only a regular
@@ -16,6 +16,7 @@ std::string ZrcFileName(const std::string& name);
 ZrcResult ReadZrcFile(const std::string& name, uint16_t base, ZrcImage& image,
                       const ZrcRecordSink* sink = nullptr);
 
-// One line for a message: the name as given with the extension, and the reason, with
-// the host's reason and the text position where they help.
+// One line for a message, "FILE: what failed: cause": the name as given with the
+// extension, "cannot open", "cannot read" or "cannot load", and the reason, with the
+// host's reason and the text position where they help.
 std::string ZrcFailureText(const std::string& name, ZrcResult result, const ZrcImage& image);

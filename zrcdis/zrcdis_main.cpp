@@ -2,10 +2,13 @@
 // base 0, so that every relocated word holds the code offset it names, and listed.
 #include "zrcdis/zrcdis_main.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "runtime/tool_command_line.h"
 #include "runtime/tool_info.h"
 #include "zrc/zrc_file.h"
 #include "zrcdis/code_map.h"
@@ -25,48 +28,33 @@ const ToolInfo kZrcdis = {
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
-    "Exit status: 0 listed; 1 bad command line or output failure; 3 the file\n"
-    "cannot be loaded.\n"};
+    "Exit status: 0 listed; 1 a bad command line, a file that cannot be loaded, or a\n"
+    "listing that could not be written.\n"};
 
 struct CommandLine {
   bool records = false;
-  const char* name = nullptr;
+  std::string name;
 };
 
-int BadCommand(std::FILE* err, const std::string& why) {
-  std::fprintf(err, "zrcdis: %s (zrcdis --help tells more)\n", why.c_str());
-  return ZRCDIS_BAD_COMMAND;
-}
+int BadCommand(std::FILE* err, const std::string& why) { return RefuseCommandLine(err, "zrcdis", why); }
+
+constexpr ToolOption ZRCDIS_OPTIONS[] = {{"--records", false}};
 
 // Reads the options and the name; a status other than ZRCDIS_LISTED ends the run.
 int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLine& line) {
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (options && std::strcmp(arg, "--") == 0) {
-      options = false;
-    } else if (options && std::strcmp(arg, "--records") == 0) {
+  std::vector<ToolArgument> arguments;
+  if (!ScanToolArguments(argc, argv, ZRCDIS_OPTIONS, arguments, err, "zrcdis")) return ZRCDIS_BAD_COMMAND;
+  for (const ToolArgument& arg : arguments) {
+    if (arg.option != nullptr) {
       line.records = true;
-    } else if (options && arg[0] == '-' && arg[1] != 0) {
-      return BadCommand(err, std::string("unknown option ") + arg);
-    } else if (line.name != nullptr) {
-      return BadCommand(err, std::string("one file name only: ") + line.name + " and " + arg);
+    } else if (!line.name.empty()) {
+      return BadCommand(err, "one file name only: " + line.name + " and " + std::string(arg.text));
     } else {
-      line.name = arg;
+      line.name = arg.text;
     }
   }
-  if (line.name == nullptr) return BadCommand(err, "no file name given");
+  if (line.name.empty()) return BadCommand(err, "no file name given");
   return ZRCDIS_LISTED;
-}
-
-// "--help" or "--version" anywhere among the arguments is answered alone.
-int AnswerInfo(int argc, const char* const* argv) {
-  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    const char* pair[] = {argv[0], argv[i]};
-    int status = AnswerInfoRequest(2, pair, kZrcdis);
-    if (status != INFO_NOT_ASKED) return status;
-  }
-  return INFO_NOT_ASKED;
 }
 
 void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
@@ -77,7 +65,7 @@ void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
 }  // namespace
 
 int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  if (int status = AnswerInfo(argc, argv); status != INFO_NOT_ASKED) return status;
+  if (int status = AnswerInfoRequestAnywhere(argc, argv, kZrcdis); status != INFO_NOT_ASKED) return status;
   CommandLine line;
   int status = ReadCommandLine(argc, argv, err, line);
   if (status != ZRCDIS_LISTED) return status;
@@ -98,8 +86,10 @@ int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   NameDataWords(*map, *image);
 
   if (line.records) WriteRecords(out, log);
+  errno = 0;
   if (!WriteListing(out, ZrcFileName(line.name).c_str(), *image, *map)) {
-    std::fprintf(err, "zrcdis: the listing could not be written\n");
+    const char* cause = errno != 0 ? std::strerror(errno) : "";
+    std::fputs(FailureLine("zrcdis", "standard output", "cannot write", cause).c_str(), err);
     return ZRCDIS_BAD_COMMAND;
   }
   return ZRCDIS_LISTED;

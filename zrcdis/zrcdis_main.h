@@ -5,10 +5,12 @@
 
 #include <cstdio>
 
+#include "runtime/tool_command_line.h"
+
 enum : int {
-  ZRCDIS_LISTED = 0,
-  ZRCDIS_BAD_COMMAND = 1,  // a bad command line, or the listing could not be written
-  ZRCDIS_CANNOT_LOAD = 3,  // the file cannot be opened or is no loadable ZRC file
+  ZRCDIS_LISTED = TOOL_SUCCESS,
+  ZRCDIS_BAD_COMMAND = TOOL_FAILURE,  // a bad command line, or the listing could not be written
+  ZRCDIS_CANNOT_LOAD = TOOL_FAILURE,  // the file cannot be opened or is no loadable ZRC file
 };
 
 // The listing goes to out, messages (one line each) to err.

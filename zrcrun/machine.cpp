@@ -863,13 +863,6 @@ uint8_t DropBytes(uint32_t n) {
   return RUN_OK;
 }
 
-uint8_t PushBytes(const uint8_t* from, uint32_t n) {
-  if (M.depth + n > STACK_CAPACITY) return RUN_STACK_OVERFLOW;
-  std::memcpy(M.stack + M.depth, from, n);
-  M.depth += n;
-  return RUN_OK;
-}
-
 uint8_t PopWord(uint16_t& v) {
   uint8_t bytes[2];
   if (uint8_t e = PopBytes(bytes, 2)) return e;
@@ -878,9 +871,10 @@ uint8_t PopWord(uint16_t& v) {
 }
 
 uint8_t PushWord(uint16_t v) {
-  uint8_t bytes[2];
-  SetWordAt(bytes, v);
-  return PushBytes(bytes, 2);
+  if (M.depth + 2 > STACK_CAPACITY) return RUN_STACK_OVERFLOW;
+  SetWordAt(M.stack + M.depth, v);
+  M.depth += 2;
+  return RUN_OK;
 }
 
 uint8_t ReadMemoryByte(uint32_t a, uint8_t& b) {

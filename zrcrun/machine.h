@@ -114,7 +114,6 @@ inline bool MachineMapped(uint32_t a, uint32_t n) {
 // Evaluation stack access for the host services; each returns an error number or RUN_OK.
 uint8_t PopBytes(uint8_t* to, uint32_t n);
 uint8_t DropBytes(uint32_t n);
-uint8_t PushBytes(const uint8_t* from, uint32_t n);
 uint8_t PopWord(uint16_t& v);
 uint8_t PushWord(uint16_t v);
 // A byte of memory under the access rule.

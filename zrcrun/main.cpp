@@ -4,7 +4,7 @@
 #include "zrcrun/zrcrun_main.h"
 
 int main(int argc, char** argv) {
-  int status = AnswerInfoRequest(argc, argv, ToolInfo{"zrcrun", ZRCRUN_USAGE});
+  int status = AnswerInfoRequestAnywhere(argc, argv, ToolInfo{"zrcrun", ZRCRUN_USAGE});
   if (status != INFO_NOT_ASKED) return status;
   return ZrcrunMain(argc, argv, {stdin, stdout, stderr});
 }

@@ -3,29 +3,20 @@
 #include "zrcrun/options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
+#include "runtime/tool_command_line.h"
 #include "zrcrun/services.h"
 
 namespace {
 
 // Digits of the base only, at most maxDigits of them, and a value up to limit.
-bool ParseNumber(std::string_view text, int radix, size_t maxDigits, uint64_t limit, uint64_t& value) {
-  if (text.empty() || text.size() > maxDigits) return false;
-  value = 0;
-  for (char c : text) {
-    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-            : std::isxdigit(static_cast<unsigned char>(c)) && radix == 16
-                ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
-                : -1;
-    if (d < 0) return false;
-    value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
-    if (value > limit) return false;
-  }
-  return true;
+bool ParseNumber(std::string_view text, unsigned radix, size_t maxDigits, uint64_t limit, uint64_t& value) {
+  return text.size() <= maxDigits && ParseOptionNumber(text, radix, limit, value);
 }
 
 bool ParseHex(std::string_view text, uint32_t limit, uint32_t& value) {
@@ -76,16 +67,15 @@ bool ParsePeek(std::string_view text, MemoryPeek& peek) {
 }
 
 bool Refuse(FILE* err, const std::string& why) {
-  std::fprintf(err, "zrcrun: %s (zrcrun --help lists the options)\n", why.c_str());
+  RefuseCommandLine(err, "zrcrun", why);
   return false;
 }
 
-bool TakesValue(std::string_view option) {
-  for (const char* name : {"--intr", "--ext", "--bindings", "--unbound", "--steps", "--base", "--data",
-                           "--data-size", "--peek"})
-    if (option == name) return true;
-  return false;
-}
+constexpr ToolOption RUN_OPTIONS[] = {
+    {"--intr", true}, {"--ext", true},   {"--bindings", true},  {"--unbound", true}, {"--steps", true},
+    {"--base", true}, {"--data", true},  {"--data-size", true}, {"--peek", true},    {"--trace", false},
+    {"--dump", false},
+};
 
 // One option with its value; false when the value is not of its form.
 bool ApplyOption(std::string_view option, std::string_view value, RunOptions& options, FILE* err) {
@@ -115,33 +105,23 @@ bool ApplyOption(std::string_view option, std::string_view value, RunOptions& op
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, FILE* err) {
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      if (!options.program.empty()) return Refuse(err, "more than one program named: " + std::string(arg));
-      options.program = arg;
+  std::vector<ToolArgument> arguments;
+  if (!ScanToolArguments(argc, argv, RUN_OPTIONS, arguments, err, "zrcrun")) return false;
+  for (const ToolArgument& arg : arguments) {
+    if (arg.option == nullptr) {
+      if (!options.program.empty())
+        return Refuse(err, "more than one program named: " + std::string(arg.text));
+      options.program = arg.text;
       continue;
     }
-    if (arg == "--") {
-      optionsEnded = true;
+    std::string_view option = arg.option->name;
+    if (option == "--trace" || option == "--dump") {
+      (option == "--trace" ? options.trace : options.dump) = true;
       continue;
     }
-    if (arg == "--trace" || arg == "--dump") {
-      (arg == "--trace" ? options.trace : options.dump) = true;
-      continue;
-    }
-    size_t equals = arg.find('=');
-    std::string_view option = arg.substr(0, equals);
-    if (!TakesValue(option)) return Refuse(err, "unknown option " + std::string(arg));
-    std::string_view value;
-    if (equals != std::string_view::npos) value = arg.substr(equals + 1);
-    else if (i + 1 < argc) value = argv[++i];
-    else return Refuse(err, std::string(option) + " needs a value");
-    bool bindingsFile = option == "--bindings";
-    if (!ApplyOption(option, value, options, err)) {
-      if (bindingsFile) return false;  // the file's own message has been written
-      return Refuse(err, "bad value for " + std::string(option) + ": " + std::string(value));
+    if (!ApplyOption(option, arg.text, options, err)) {
+      if (option == "--bindings") return false;  // the file's own message has been written
+      return Refuse(err, "bad value for " + std::string(option) + ": " + std::string(arg.text));
     }
   }
   if (options.program.empty()) return Refuse(err, "no program named");
@@ -149,9 +129,13 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, FI
 }
 
 bool ReadBindingsFile(const std::string& path, FILE* err) {
+  errno = 0;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    std::fprintf(err, "zrcrun: %s: cannot read the bindings file\n", path.c_str());
+    std::fputs(FailureLine("zrcrun", path, "cannot open the bindings file",
+                           errno != 0 ? std::strerror(errno) : "")
+                   .c_str(),
+               err);
     return false;
   }
   std::string line;

@@ -2,9 +2,9 @@
 // characters and numbers, and the services that only adjust the stack.
 #include "zrcrun/services.h"
 
-#include <cctype>
 #include <string>
 
+#include "runtime/name_match.h"
 #include "zrc/real_format.h"
 #include "zrcrun/machine.h"
 
@@ -26,14 +26,6 @@ constexpr NamedService SERVICE_NAMES[] = {
     {"getdec", SERVICE_GETDEC},
 };
 constexpr std::string_view DISCARD_PREFIX = "discard:";
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 // "discard:N" with N decimal, 0 to 65535.
 ServiceBinding DiscardNamed(std::string_view digits) {

@@ -3,7 +3,9 @@
 #include "zrcrun/zrcrun_main.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 
 #include "zrc/zrc_file.h"
 #include "zrcrun/machine.h"
@@ -14,8 +16,8 @@
 const char ZRCRUN_USAGE[] =
     "Usage: zrcrun [options] NAME[.ZRC]\n"
     "Runs a ZRC program on the host and exits with 0 at its end, 2 after a runtime error,\n"
-    "3 when the file cannot be loaded, 4 when standard output cannot be written and 1 for\n"
-    "a bad command line.\n"
+    "and 1 for a bad command line, a file that cannot be loaded or standard output that\n"
+    "cannot be written.\n"
     "\n"
     "  --intr N=SERVICE[,N=SERVICE...]    bind built-in routines 0 to 127 (repeatable)\n"
     "  --ext HHHH=SERVICE[,...]           bind fixed addresses (repeatable)\n"
@@ -29,7 +31,7 @@ const char ZRCRUN_USAGE[] =
     "  --trace                            one line per instruction on standard error\n"
     "  --dump                             the global frame at the end, on standard error\n"
     "  --peek HHHH:LEN                    LEN bytes of memory at the end (repeatable)\n"
-    "  --help, --version                  this text; the version (alone)\n"
+    "  --help, --version                  this text; the version (anywhere)\n"
     "\n"
     "Services: nop putc putdec puthex puts putpacked putreal newline getc getdec\n"
     "discard:N. Service output goes to standard output.\n";
@@ -76,7 +78,7 @@ bool Load(const RunOptions& options, FILE* err) {
     return false;
   }
   if (const char* problem = LayoutProblem(options.layout, LoadedImage.length)) {
-    std::fprintf(err, "zrcrun: %s: %s\n", ZrcFileName(options.program).c_str(), problem);
+    std::fputs(FailureLine("zrcrun", ZrcFileName(options.program), "cannot load", problem).c_str(), err);
     return false;
   }
   return true;
@@ -92,14 +94,19 @@ int ZrcrunMain(int argc, const char* const* argv, const ZrcrunStreams& io) {
   if (options.trace) Services.beforeRead = FlushTrace;
   ResetMachine(LoadedImage, options.layout, options.stepLimit);
   RunOutcome outcome = RunMachine(options.trace ? io.err : nullptr);
+  errno = 0;
   std::fflush(io.out);
+  int outputError = errno;
   FlushTrace();
   if (outcome.end == RunEnd::ERROR) ReportError(io.err, outcome);
   if (options.dump) ShowGlobalFrame(io.err);
   for (const MemoryPeek& peek : options.peeks) ShowMemory(io.err, peek.address, peek.length);
   std::fflush(io.err);
   if (std::ferror(io.out)) {
-    std::fputs("zrcrun: standard output could not be written\n", io.err);
+    std::fputs(FailureLine("zrcrun", "standard output", "cannot write",
+                           outputError != 0 ? std::strerror(outputError) : "")
+                   .c_str(),
+               io.err);
     return ZRCRUN_OUTPUT_FAILED;
   }
   return outcome.end == RunEnd::ERROR ? ZRCRUN_RUNTIME_ERROR : ZRCRUN_END;

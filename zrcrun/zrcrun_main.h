@@ -4,12 +4,14 @@
 
 #include <cstdio>
 
+#include "runtime/tool_command_line.h"
+
 enum : int {
-  ZRCRUN_END = 0,            // the program ended (EXIT, or RET of the main program)
-  ZRCRUN_BAD_COMMAND = 1,    // a bad command line or bindings file
-  ZRCRUN_RUNTIME_ERROR = 2,  // the run stopped at a runtime error
-  ZRCRUN_NOT_LOADED = 3,     // the file could not be loaded
-  ZRCRUN_OUTPUT_FAILED = 4,  // standard output could not be written
+  ZRCRUN_END = TOOL_SUCCESS,                   // the program ended (EXIT, or RET of the main program)
+  ZRCRUN_BAD_COMMAND = TOOL_FAILURE,           // a bad command line or bindings file
+  ZRCRUN_RUNTIME_ERROR = TOOL_PROGRAM_FAILED,  // the run stopped at a runtime error
+  ZRCRUN_NOT_LOADED = TOOL_FAILURE,            // the file could not be loaded
+  ZRCRUN_OUTPUT_FAILED = TOOL_FAILURE,         // standard output could not be written
 };
 
 struct ZrcrunStreams {

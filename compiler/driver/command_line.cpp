@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "compiler/driver/device_record.h"
 #include "compiler/driver/source_input.h"
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/file_names.h"
 #include "runtime/files.h"
 
 int16_t OutputHandle = NO_HANDLE;
@@ -58,17 +60,6 @@ void ApplyOption(char letter) {
   if (letter == 'O') SetDeviceRecordWord(DR_OPTIMIZE, OPTIMIZE_OFF);
 }
 
-// The first "." of the name's last part, or the place after its last character: a "."
-// in a directory part (../SRC/PROG, DIR.V2/PROG) is no extension.
-int ExtensionPoint() {
-  int dot = Line.length;
-  for (int i = 0; i < Line.length; ++i) {
-    if (Line.text[i] == '\\' || Line.text[i] == '/') dot = Line.length;
-    else if (Line.text[i] == '.' && dot == Line.length) dot = i;
-  }
-  return dot;
-}
-
 // An empty or all-blank tail names no file: it is handed over as it is, and the open
 // fails as for any missing file; standard error then shows the usage line too.
 bool NamesAFile() {
@@ -95,7 +86,7 @@ void RefuseCutName(const char* operation, int length) {
 void ParseCommandLine() {
   CopyTail();
   ApplyOption(TakeOption());
-  int at = ExtensionPoint();
+  int at = static_cast<int>(ExtensionPoint(std::string_view(Line.text, static_cast<size_t>(Line.length))));
   bool namesAFile = NamesAFile();
   if (!namesAFile) NoteUsage("usage: compiler NAME[.MRV] [/L | /O]");
   if (at == Line.length && namesAFile) {

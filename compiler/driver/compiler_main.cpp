@@ -9,6 +9,7 @@
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
 #include "compiler/expressions/expressions.h"
+#include "compiler/expressions/factors.h"
 #include "compiler/lexer/literals.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/blocks.h"
@@ -30,6 +31,7 @@ void ResetCompiler() {
   ResetZrcWriter();
   ResetEmitter();
   ResetExpressions();
+  ResetFactors();
   ResetLoops();
   ResetBlocks();
   ResetCommandLine();
@@ -44,7 +46,7 @@ void CompileProgram() {
   CompileBlock(0);
   while (IsSymbolToken(';')) GetToken();
   if (!IsSymbolToken(TK_EOF)) {
-    ReportError(61);
+    ReportError(ERR_EOF_EXPECTED);
     CompileBlock(0);
   }
 }

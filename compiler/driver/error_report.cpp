@@ -76,6 +76,7 @@ const char* const Messages[] = {
     "BAD FILE SPEC",  // 70
 };
 static_assert(sizeof Messages / sizeof Messages[0] == MESSAGE_COUNT);
+static_assert(ERR_BAD_FILE_SPEC == MESSAGE_COUNT - 1);
 
 struct ErrorReportState {
   Diagnostic last;
@@ -188,8 +189,6 @@ void ReportRuntimeErrorAtSource(uint16_t n, const char* runtimeMessage) {
   while (!message.empty() && message.back() == ' ') message.remove_suffix(1);
   Deliver(DS_FATAL, n, std::string(message).c_str(), Positions.current, Positions.current.column);
 }
-
-const Diagnostic& LastDiagnostic() { return Report.last; }
 
 void SetDiagnosticObserver(DiagnosticObserver observer) { Report.observer = observer; }
 

@@ -11,6 +11,57 @@
 
 extern uint16_t ErrorCount;
 
+// The compile errors, by the message each one prints ("*" stands for EXPECTED BUT NOT
+// FOUND). The numbers are the system's own: users and editors know the errors by them.
+enum : uint16_t {
+  ERR_TOO_MANY_VARIABLES = 1,
+  ERR_TOO_MANY_REAL_CONSTANT_NAMES = 2,
+  ERR_TOO_MANY_NAMES = 3,
+  ERR_TOO_MANY_QUITS = 4,
+  ERR_TOO_MANY_STATIC_LEVELS = 5,
+  ERR_NUMBER_OUT_OF_RANGE = 6,       // a literal
+  ERR_CODE_NUMBER_OUT_OF_RANGE = 7,  // the number of a code declaration; same message
+  ERR_UNDECLARED_NAME = 10,
+  ERR_NAME_ALREADY_DECLARED = 11,
+  ERR_ILLEGAL_START_OF_STATEMENT = 20,
+  ERR_ASSIGN_EXPECTED = 21,  // ":="*
+  ERR_THEN_EXPECTED = 22,
+  ERR_DO_EXPECTED = 23,
+  ERR_COMMA_EXPECTED = 24,
+  ERR_ILLEGAL_FACTOR = 26,
+  ERR_STATEMENT_STARTING_WITH_CONSTANT = 27,
+  ERR_UNTIL_EXPECTED = 28,
+  ERR_OTHER_EXPECTED = 29,
+  ERR_ELSE_EXPECTED = 30,
+  ERR_DIGIT_EXPECTED = 31,
+  ERR_INTEGER_VARIABLE_EXPECTED = 33,
+  ERR_EQUALS_EXPECTED = 40,
+  ERR_SEMICOLON_EXPECTED = 41,
+  ERR_CONSTANT_EXPECTED = 42,
+  ERR_VARIABLE_EXPECTED = 43,
+  ERR_CLOSE_PAREN_EXPECTED = 44,
+  ERR_NAME_EXPECTED = 45,
+  ERR_MIXED_MODE = 46,
+  ERR_INTEGER_EXPECTED = 47,
+  ERR_OF_EXPECTED = 48,
+  ERR_COLON_EXPECTED = 49,
+  ERR_CLOSE_BRACKET_EXPECTED = 50,
+  ERR_NO_ARGUMENTS_DECLARED = 51,
+  ERR_STATEMENT_STARTING_WITH_ELSE = 52,
+  ERR_STATEMENT_STARTING_WITH_OTHER = 53,
+  ERR_QUIT_NOT_IN_A_LOOP = 60,
+  ERR_EOF_EXPECTED = 61,
+  ERR_EOF_INSIDE_A_BLOCK = 62,
+  ERR_EOF_INSIDE_A_STRING = 63,
+  ERR_ILLEGAL_CHARACTER_IN_A_STRING = 64,
+  ERR_FPROC_NOT_AT_SAME_LEVEL = 65,
+  ERR_FPROC_REFERENCE_NOT_FOUND = 66,
+  ERR_PROC_OR_FUNC_EXPECTED = 67,
+  ERR_EPROCS_AND_LINKS_MUST_BE_GLOBAL = 68,
+  ERR_INCLUDES_NESTED_TOO_DEEP = 69,
+  ERR_BAD_FILE_SPEC = 70,
+};
+
 // Returns only when the user chose to continue; the error is then counted and the ZRC
 // output is silenced for the rest of the run.
 void ReportError(uint16_t n);
@@ -68,9 +119,6 @@ struct Diagnostic {
   char message[DIAGNOSTIC_MESSAGE_SIZE];
   uint16_t source;
 };
-
-// The record last reported in this run (all zero before the first).
-const Diagnostic& LastDiagnostic();
 
 // The one consumer of every record. Reset to WriteDiagnostic at the start of every run
 // (ResetCompiler), so an embedding sets its own after that; nullptr drops the records.

@@ -1,7 +1,7 @@
 // The compiler program: its body runs once under the runtime. "--help", "-h" and
 // "--version" as the only argument are answered before it, on standard output.
 #include "compiler/driver/compiler_main.h"
-#include "runtime/errors.h"
+#include "runtime/run.h"
 #include "runtime/tool_info.h"
 
 namespace {

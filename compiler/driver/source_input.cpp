@@ -3,11 +3,14 @@
 // unbuffered so that the main file's buffered reader keeps its place.
 #include "compiler/driver/source_input.h"
 
+#include <string_view>
+
 #include "compiler/driver/device_record.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_position.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/file_names.h"
 #include "runtime/files.h"
 
 uint16_t CurChar = CH_EOF;
@@ -45,21 +48,18 @@ void SkipIncludeStatement() {
 // last character carries the end mark; length is its length then.
 bool ReadFileName(char name[FILE_NAME_SIZE], int& length) {
   while (CurChar <= ' ') {
-    if (CurChar == CH_EOF) ReportError(61);
+    if (CurChar == CH_EOF) ReportError(ERR_EOF_EXPECTED);
     GetChar();
   }
   length = 0;
-  bool hasExtension = false;
   while (CurChar != ';') {
     if (CurChar == CH_LF) return false;
-    if (CurChar == '.') hasExtension = true;
-    if (CurChar == '/' || CurChar == '\\') hasExtension = false;  // a "." of a directory
     name[length++] = static_cast<char>(CurChar);
     if (length == FILE_NAME_SIZE) return false;
     GetChar();
   }
   if (length == 0) return false;
-  if (hasExtension) {
+  if (ExtensionPoint(std::string_view(name, static_cast<size_t>(length))) < static_cast<size_t>(length)) {
     name[length - 1] = static_cast<char>(name[length - 1] | NAME_END_MARK);
     return true;
   }
@@ -128,19 +128,19 @@ void GetRawChar() {
 // include-statement: "include" name ";"
 void BeginInclude() {
   if (IncludeDepth >= MAX_INCLUDE_DEPTH) {
-    ReportError(69);
+    ReportError(ERR_INCLUDES_NESTED_TOO_DEEP);
     SkipIncludeStatement();
     return;
   }
   char name[FILE_NAME_SIZE];
   int length = 0;
   if (!ReadFileName(name, length)) {
-    ReportError(70);
+    ReportError(ERR_BAD_FILE_SPEC);
     SkipIncludeStatement();
     return;
   }
   if (IsOpenInChain(name)) {
-    ReportError(69);
+    ReportError(ERR_INCLUDES_NESTED_TOO_DEEP);
     return;
   }
   // A name the file layer would cut (too long, a comma) means another file: refused
@@ -148,7 +148,7 @@ void BeginInclude() {
   int16_t handle = FileNameIsWhole(name, static_cast<size_t>(length)) ? OpenIncludeFile(name)
                                                                       : NO_HANDLE;
   if (handle == NO_HANDLE) {
-    ReportError(70);
+    ReportError(ERR_BAD_FILE_SPEC);
     return;
   }
   IncludeStack[IncludeDepth++] = SourceHandle;

@@ -28,13 +28,13 @@ void ReadNamedConstant(bool negated) {
     if (negated) NegateRealLit();
     SetExprType(TYPE_REAL);
   } else {
-    ReportError(42);
+    ReportError(ERR_CONSTANT_EXPECTED);
   }
 }
 
 // A string may not run past the end of its file: the run ends after the report.
 [[noreturn]] void StringRunsIntoEnd() {
-  ReportError(63);
+  ReportError(ERR_EOF_INSIDE_A_STRING);
   AbandonCompilation();
 }
 
@@ -114,7 +114,7 @@ struct PackedWriter {
     PackedCode p = ClassifyPacked(c);
     lastRejected = p.packClass == PC_ILLEGAL;
     if (lastRejected) {
-      ReportError(64);
+      ReportError(ERR_ILLEGAL_CHARACTER_IN_A_STRING);
       return;
     }
     if (p.packClass == PC_SPECIAL) PutCode(PACK_ESCAPE);
@@ -208,11 +208,11 @@ uint16_t CompileTableFrom(uint16_t base) {
     GetToken();
     AppendElement(ReadTableElement(end), end);
     GetToken();
-    if (!first && ExprType != previousType) ReportError(46);
+    if (!first && ExprType != previousType) ReportError(ERR_MIXED_MODE);
     previousType = ExprType;
     first = false;
   } while (IsSymbolToken(','));
-  if (!IsSymbolToken(']')) ReportError(50);
+  if (!IsSymbolToken(']')) ReportError(ERR_CLOSE_BRACKET_EXPECTED);
   uint16_t start = LocationCounter;
   StartRecord();
   for (uint16_t i = base; i < end; ++i) WriteTableElement(TablePool[i], ExprType);
@@ -235,7 +235,7 @@ void ReadConstant() {
   } else if (TokenClass == TC_NAME) {
     ReadNamedConstant(negated);
   } else {
-    ReportError(42);
+    ReportError(ERR_CONSTANT_EXPECTED);
   }
 }
 

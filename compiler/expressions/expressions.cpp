@@ -66,7 +66,7 @@ void CompileChain(void (*operand)(), const Operator (&table)[N]) {
   while (const Operator* op = MatchOperator(table)) {
     GetToken();
     operand();
-    if (ExprType != firstType) ReportError(46);
+    if (ExprType != firstType) ReportError(ERR_MIXED_MODE);
     EmitTyped(*op);
   }
 }
@@ -78,15 +78,15 @@ void CompileConditional() {
   GetToken();
   CompileExpression();
   uint16_t falseJump = EmitForwardJump(JPF);
-  TakeSymbol(TK_THEN, 22);
+  TakeTokenAsSymbol(TK_THEN, ERR_THEN_EXPECTED);
   CompileExpression();
   uint16_t firstType = ExprType;
-  if (!IsSymbolToken(TK_ELSE)) ReportError(30);
+  if (!IsSymbolToken(TK_ELSE)) ReportError(ERR_ELSE_EXPECTED);
   uint16_t endJump = EmitForwardJump(JMP);
   PatchJump(falseJump);
   GetToken();
   CompileExpression();
-  if (ExprType != firstType) ReportError(46);
+  if (ExprType != firstType) ReportError(ERR_MIXED_MODE);
   PatchJump(endJump);
 }
 
@@ -128,7 +128,7 @@ void CompileRelation() {
   uint16_t leftType = ExprType;
   GetToken();
   CompileSum();
-  if (ExprType != leftType) ReportError(46);
+  if (ExprType != leftType) ReportError(ERR_MIXED_MODE);
   EmitTyped(*op);
   ExprType = TYPE_INT;
 }
@@ -164,7 +164,7 @@ void CompileSign() {
 void SetExprType(uint16_t type) { ExprType = type; }
 
 void RequireInteger() {
-  if (ExprType != TYPE_INT) ReportError(47);
+  if (ExprType != TYPE_INT) ReportError(ERR_INTEGER_EXPECTED);
 }
 
 void ResetExpressions() { ExprType = TYPE_INT; }

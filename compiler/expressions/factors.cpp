@@ -11,11 +11,12 @@
 #include "compiler/expressions/expressions.h"
 #include "compiler/lexer/literals.h"
 #include "compiler/lexer/scanner.h"
-#include "compiler/names/blocks.h"
 #include "compiler/names/symbol_table.h"
 #include "zrc/opcodes.h"
 
 namespace {
+
+ProcedureCallObserver CallObserver = nullptr;
 
 // The low five bits of the CALL byte carry argument sizes below this; larger sizes
 // travel in ARGS, whose single byte holds less than ARGS_LIMIT.
@@ -36,7 +37,7 @@ void CompileSubscripts(uint8_t indexOp) {
     RequireInteger();
     Emit(indexOp, 0, 0);
   } while (IsSymbolToken(','));
-  ExpectSymbol(')', 44);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
 }
 
 // byte element -> name ["(" expression ")"]; the subscript's code precedes the load.
@@ -49,7 +50,7 @@ void CompileByteVariable(uint8_t level, uint8_t offset) {
   GetToken();
   CompileExpression();
   RequireInteger();
-  ExpectSymbol(')', 44);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
   EmitLoadByteElement(level, offset);
 }
 
@@ -88,7 +89,7 @@ void CompileNamedFactor() {
       CompileCall();
       FetchResult(kind);
       break;
-    default: ReportError(10); break;  // the name stays current for the caller
+    default: ReportError(ERR_UNDECLARED_NAME); break;  // the name stays current for the caller
   }
   SetExprType((kind & 1) ? TYPE_INT : TYPE_REAL);
 }
@@ -97,20 +98,20 @@ void CompileNamedFactor() {
 void CompileParenthesised() {
   GetToken();
   CompileExpression();
-  TakeSymbol(')', 44);
+  TakeTokenAsSymbol(')', ERR_CLOSE_PAREN_EXPECTED);
 }
 
 // address -> "addr" name; subscripts are not taken.
 void CompileAddressFactor() {
   GetToken();
-  if (TokenClass != TC_NAME) ReportError(45);
+  if (TokenClass != TC_NAME) ReportError(ERR_NAME_EXPECTED);
   LookupName();  // the name buffer as the scanner last left it
   switch (FoundKind) {
     case SK_INT_VAR: case SK_ADDR_VAR: case SK_REAL_VAR:
       Emit(ADDR, FoundLevel, FoundValue);
       break;
-    case SK_NONE: ReportError(10); break;
-    default: ReportError(43); break;
+    case SK_NONE: ReportError(ERR_UNDECLARED_NAME); break;
+    default: ReportError(ERR_VARIABLE_EXPECTED); break;
   }
   SetExprType(TYPE_INT);
   GetToken();
@@ -145,7 +146,7 @@ uint32_t CompileArguments() {
     CompileExpression();
     bytes = std::min<uint32_t>(bytes + (ExprType == TYPE_INT ? 2 : 5), 0xFFFF);
   } while (IsSymbolToken(','));
-  ExpectSymbol(')', 44);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
   return bytes;
 }
 
@@ -155,7 +156,7 @@ uint32_t CompileArguments() {
 void EmitFramedCall(uint8_t level, uint16_t address, uint32_t argBytes) {
   uint8_t callByte = static_cast<uint8_t>(16 * (level + 2));
   if (argBytes >= ARGS_LIMIT) {
-    ReportError(1);
+    ReportError(ERR_TOO_MANY_VARIABLES);
   } else if (argBytes >= CALL_BYTE_ARGS_LIMIT) {
     Emit(ARGS, 0, static_cast<uint16_t>(argBytes));
   } else {
@@ -191,7 +192,7 @@ void CompileFactor() {
     case '\'': CompileStringFactor(CompilePackedString); return;
     case '[': CompileTableFactor(); return;
     case TK_ADDR: CompileAddressFactor(); return;
-    default: ReportError(26); GetToken(); return;
+    default: ReportError(ERR_ILLEGAL_FACTOR); GetToken(); return;
   }
 }
 
@@ -204,15 +205,19 @@ void CompileCall() {
   switch (kind) {
     case SK_PROC: case SK_REAL_PROC:
       EmitFramedCall(level, value, argBytes);
-      NoteProcedureCall(index);
+      if (CallObserver != nullptr) CallObserver(index);
       break;
     case SK_FWD_PROC: case SK_REAL_FWD_PROC: EmitFramedCall(level, value, argBytes); break;
     case SK_INTRINSIC: case SK_REAL_INTRINSIC: Emit(INTR, 0, value); break;
     case SK_FRAMELESS_PROC: case SK_REAL_FRAMELESS_PROC:
-      if (argBytes > 0) ReportError(51);
+      if (argBytes > 0) ReportError(ERR_NO_ARGUMENTS_DECLARED);
       Emit(JSR, 0, value);
       break;
     case SK_EXTERNAL: case SK_REAL_EXTERNAL: Emit(CALLX, 0, value); break;
     default: break;  // not a routine: nothing to call
   }
 }
+
+void SetProcedureCallObserver(ProcedureCallObserver observer) { CallObserver = observer; }
+
+void ResetFactors() { CallObserver = nullptr; }

@@ -65,7 +65,7 @@ int ScanExponentDigits() {
   bool negative = CurChar == '-';
   if (negative) NextLiteralChar();
   if (CurChar == '+') NextLiteralChar();
-  if (!IsDigit(CurChar)) ReportError(31);
+  if (!IsDigit(CurChar)) ReportError(ERR_DIGIT_EXPECTED);
   int n = 0;
   while (IsDigit(CurChar)) {
     n = std::min(10 * n + (CurChar - '0'), EXPONENT_LIMIT);
@@ -120,7 +120,7 @@ Literal ScanDecimalLiteral() {
     r = ScanExponent(r);
   }
   ConvertRealLit(r);
-  if (!literal.isReal && r > 65535.0) ReportError(6);
+  if (!literal.isReal && r > 65535.0) ReportError(ERR_NUMBER_OUT_OF_RANGE);
   return literal;
 }
 
@@ -136,12 +136,12 @@ Literal ScanHexLiteral() {
   NextLiteralChar();
   int d = HexDigitValue(CurChar);
   if (d < 0) {
-    ReportError(31);
+    ReportError(ERR_DIGIT_EXPECTED);
     return {false, 0};
   }
   uint16_t value = static_cast<uint16_t>(d);
   for (NextLiteralChar(); (d = HexDigitValue(CurChar)) >= 0; NextLiteralChar()) {
-    if (value > 0xFFF) ReportError(6);
+    if (value > 0xFFF) ReportError(ERR_NUMBER_OUT_OF_RANGE);
     value = static_cast<uint16_t>(16 * value + d);
   }
   return {false, value};

@@ -205,12 +205,12 @@ void GetToken() {
 
 bool IsSymbolToken(uint16_t code) { return TokenClass == TC_SYMBOL && Token == code; }
 
-void ExpectSymbol(uint16_t code, uint16_t n) {
+void TakeSymbolOrKeepToken(uint16_t code, uint16_t n) {
   if (IsSymbolToken(code)) GetToken();
   else ReportError(n);
 }
 
-void TakeSymbol(uint16_t code, uint16_t n) {
+void TakeTokenAsSymbol(uint16_t code, uint16_t n) {
   if (!IsSymbolToken(code)) ReportError(n);
   GetToken();
 }

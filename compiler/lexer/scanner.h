@@ -84,10 +84,12 @@ void GetToken();
 
 // True when the current token is the symbol (class TC_SYMBOL) with this code.
 bool IsSymbolToken(uint16_t code);
-// The expected symbol is taken; any other token is error n and stays current.
-void ExpectSymbol(uint16_t code, uint16_t n);
-// The token is taken whatever it is; error n when it is not the expected symbol.
-void TakeSymbol(uint16_t code, uint16_t n);
+// The expected symbol is taken; any other token is error n and stays current, for the
+// caller to go on from.
+void TakeSymbolOrKeepToken(uint16_t code, uint16_t n);
+// The token is taken whatever it is, as if it were the expected symbol; error n when it
+// is not.
+void TakeTokenAsSymbol(uint16_t code, uint16_t n);
 
 // Reads tokens until the current one is the end of file, ";", end, "]", begin or "[".
 void SkipToRecovery();

@@ -7,6 +7,7 @@
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
+#include "compiler/expressions/factors.h"
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/declarations.h"
 #include "compiler/names/symbol_table.h"
@@ -46,7 +47,7 @@ void NoteProcedureStep(ProcedureStep step, uint16_t index = NO_ENTRY) {
 // eproc/efunc stubs belong to the main program, ahead of its procedures part.
 void DeclareEntryStubs() {
   if (CurrentLevel != 0) {
-    SkipAfterError(68);
+    SkipAfterError(ERR_EPROCS_AND_LINKS_MUST_BE_GLOBAL);
     return;
   }
   uint16_t notCounted = 0;  // entry stubs never wait for a body
@@ -73,11 +74,11 @@ void CompileProcedure(Block& block, bool link);
 
 // link -> "link" ("proc" | "func") ...; the mark stands right before the procedure.
 void CompileLinkedProcedure(Block& block) {
-  if (CurrentLevel != 0) ReportError(68);
+  if (CurrentLevel != 0) ReportError(ERR_EPROCS_AND_LINKS_MUST_BE_GLOBAL);
   WriteLinkMark();
   GetToken();
   if (IsSymbolToken(TK_PROC) || IsSymbolToken(TK_FUNC)) CompileProcedure(block, true);
-  else ReportError(67);  // the token is the next item of the procedures part
+  else ReportError(ERR_PROC_OR_FUNC_EXPECTED);  // the token is the next item of the procedures part
 }
 
 // procedures part -> {["link"] procedure | fproc}
@@ -108,7 +109,7 @@ void EmitEnter(const Block& block, bool frameRequired) {
   if (block.frameSize > 0) {
     Emit(ENTER, 0, block.frameSize);
     SetFrameless(false);
-    if (block.frameSize > MAX_FRAME_SIZE) ReportError(1);
+    if (block.frameSize > MAX_FRAME_SIZE) ReportError(ERR_TOO_MANY_VARIABLES);
   }
   if (frameRequired || block.calledFromInside) SetFrameless(false);
 }
@@ -143,11 +144,11 @@ ProcedureEntry CompleteForward(Block& block, uint8_t kind) {
   uint16_t index = FoundIndex, stub = FoundValue;
   NoteProcedureStep(PS_COMPLETES, index);
   uint8_t completed = FoundKind == SK_FWD_PROC ? SK_PROC : SK_REAL_PROC;
-  if (FoundLevel != CurrentLevel) ReportError(65);
+  if (FoundLevel != CurrentLevel) ReportError(ERR_FPROC_NOT_AT_SAME_LEVEL);
   PatchJump(stub);
   SetSymbolValue(index, LocationCounter);
   SetSymbolKind(index, completed);
-  if (completed != kind) ReportError(46);
+  if (completed != kind) ReportError(ERR_MIXED_MODE);
   if (stub >= block.proceduresStart) --block.pending;  // a stub of this procedures part
   SetFrameless(false);
   return {index, true};
@@ -165,7 +166,7 @@ ProcedureEntry DeclareProcedureName(Block& block, bool link) {
   }
   SetFrameless(!link);
   if (TokenClass != TC_NAME) {
-    ReportError(45);
+    ReportError(ERR_NAME_EXPECTED);
     NoteProcedureStep(PS_NAMED);
     return {NO_ENTRY, link};
   }
@@ -180,7 +181,7 @@ ProcedureEntry DeclareProcedureName(Block& block, bool link) {
 // it is passed over up to ";" on the same line.
 void SkipHeader() {
   while (CurChar != ';' && CurChar != CH_CR && CurChar != CH_LF) GetChar();
-  if (CurChar != ';') ReportError(41);
+  if (CurChar != ';') ReportError(ERR_SEMICOLON_EXPECTED);
   GetChar();
   GetToken();
 }
@@ -190,16 +191,24 @@ void CompileProcedure(Block& block, bool link) {
   ProcedureEntry entry = DeclareProcedureName(block, link);
   uint16_t outerLevel = CurrentLevel;
   SetCurrentLevel(static_cast<uint16_t>(CurrentLevel + LEVEL_STEP));
-  if (CurrentLevel > MAX_LEVEL) ReportError(5);
+  if (CurrentLevel > MAX_LEVEL) ReportError(ERR_TOO_MANY_STATIC_LEVELS);
   SkipHeader();
   uint16_t mark = NameCount;
   uint16_t realMark = RealConstCount;
   CompileBlock(entry.index, entry.frameRequired);
   NoteProcedureStep(PS_BLOCK_OVER, entry.index);
-  ExpectSymbol(';', 41);
+  TakeSymbolOrKeepToken(';', ERR_SEMICOLON_EXPECTED);
   ReleaseNames(mark);
   ReleaseRealConstants(realMark);
   SetCurrentLevel(outerLevel);
+}
+
+// Told of every CALL of an SK_PROC or SK_REAL_PROC entry: a procedure called from a
+// procedure declared inside it keeps its frame, so that its RET matches those CALLs.
+void NoteProcedureCall(uint16_t index) {
+  for (Block* b = State.innermost; b != nullptr; b = b->outer) {
+    if (b->procIndex == index) b->calledFromInside = true;
+  }
 }
 
 void OpenBlock(Block& block, uint16_t procIndex) {
@@ -223,16 +232,13 @@ void CompileBlock(uint16_t procIndex, bool frameRequired) {
   EmitEnter(block, frameRequired);
   State.innermost = block.outer;  // from here on its kind is decided
   CompileBody(block);
-  if (QuitCount != 0) ReportError(60);
-  if (block.pending != 0) ReportError(66);
-}
-
-void NoteProcedureCall(uint16_t index) {
-  for (Block* b = State.innermost; b != nullptr; b = b->outer) {
-    if (b->procIndex == index) b->calledFromInside = true;
-  }
+  if (QuitCount != 0) ReportError(ERR_QUIT_NOT_IN_A_LOOP);
+  if (block.pending != 0) ReportError(ERR_FPROC_REFERENCE_NOT_FOUND);
 }
 
 void SetProcedureObserver(ProcedureObserver observer) { State.observer = observer; }
 
-void ResetBlocks() { State = BlockState{}; }
+void ResetBlocks() {
+  State = BlockState{};
+  SetProcedureCallObserver(NoteProcedureCall);
+}

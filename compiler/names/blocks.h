@@ -10,11 +10,6 @@ constexpr uint16_t MAX_FRAME_SIZE = 255;
 // the main program). Returns with the first token after the body.
 void CompileBlock(uint16_t procIndex, bool frameRequired = false);
 
-// Told by the call compiler of every CALL of an SK_PROC or SK_REAL_PROC entry: a
-// procedure called from a procedure declared inside it keeps its frame, so that its RET
-// matches those CALLs.
-void NoteProcedureCall(uint16_t index);
-
 // For an embedding that follows the procedures (the language server), told of each
 // step of a procedure declaration, with the procedure's entry (0xFFFF for one without a
 // name) where it has one:

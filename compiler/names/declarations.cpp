@@ -32,14 +32,14 @@ uint16_t EnterHeldName(const HeldName& held, uint8_t kind, uint16_t value) {
 bool AtName() { return TokenClass == TC_NAME; }
 
 void ExpectNameFirst() {
-  if (!AtName()) ReportError(45);
+  if (!AtName()) ReportError(ERR_NAME_EXPECTED);
 }
 
 void SkipOptionalComma() {
   if (IsSymbolToken(',')) GetToken();
 }
 
-void EndDeclaration() { ExpectSymbol(';', 41); }
+void EndDeclaration() { TakeSymbolOrKeepToken(';', ERR_SEMICOLON_EXPECTED); }
 
 // After code, ext and the stub keywords: "real" selects the real kind, "int" is allowed.
 uint8_t ReadResultKind(uint8_t intKind, uint8_t realKind) {
@@ -57,10 +57,11 @@ uint8_t ReadResultKind(uint8_t intKind, uint8_t realKind) {
 void DeclareRoutineItem(uint8_t kind, bool numbered) {
   HeldName held = HoldName();
   GetToken();
-  TakeSymbol('=', 40);
+  TakeTokenAsSymbol('=', ERR_EQUALS_EXPECTED);
   ReadConstant();
-  if (ExprType != TYPE_INT) ReportError(47);
-  if (numbered && TokenValue > MAX_INTRINSIC) ReportError(7);  // below 0 too
+  if (ExprType != TYPE_INT) ReportError(ERR_INTEGER_EXPECTED);
+  // Above the largest number, or below 0 (read as unsigned).
+  if (numbered && TokenValue > MAX_INTRINSIC) ReportError(ERR_CODE_NUMBER_OUT_OF_RANGE);
   EnterHeldName(held, kind, TokenValue);
 }
 
@@ -126,7 +127,7 @@ void DeclareDefine() {
   while (AtName()) {
     DeclareDefineItem(counter);
     if (IsSymbolToken(',')) GetToken();
-    else if (!IsSymbolToken(';')) ReportError(24);
+    else if (!IsSymbolToken(';')) ReportError(ERR_COMMA_EXPECTED);
   }
   EndDeclaration();
 }

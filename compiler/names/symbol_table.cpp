@@ -9,7 +9,6 @@
 #include "compiler/lexer/scanner.h"
 
 uint16_t NameCount = 0;
-char SymbolNames[16 * NAME_CAPACITY];
 uint8_t SymbolKinds[NAME_CAPACITY];
 uint8_t SymbolLevels[NAME_CAPACITY];
 uint16_t SymbolValues[NAME_CAPACITY];
@@ -34,17 +33,14 @@ constexpr uint16_t LAST_SLOT = NAME_CAPACITY - 1;
 
 NameObservers Observers;
 
-// Character k of entry n lives in row k: the name table is 16 rows of 1000.
-char& NameChar(uint16_t n, int k) { return SymbolNames[n + NAME_CAPACITY * k]; }
-
 // The two halves of a name, characters 0 to 7 and 8 to 15.
 struct NameWords {
   uint64_t low;
   uint64_t high;
 };
 
-// Each entry's name once more, as two words, so that a lookup compares it whole.
-NameWords StoredWords[NAME_CAPACITY];
+// Each entry's name, read as two words so that a lookup compares it whole.
+alignas(8) char StoredNames[NAME_CAPACITY][NAME_LENGTH];
 
 NameWords WordsOf(const char* name) {
   NameWords words;
@@ -53,23 +49,18 @@ NameWords WordsOf(const char* name) {
   return words;
 }
 
-// The two halves are folded into one word, whose bits are then mixed so that each of
-// them reaches the low byte, which picks the chain (shifts bring the high bits down,
-// multiplications by odd constants carry every bit upward).
-uint8_t BucketOf(NameWords words) {
-  uint64_t h = words.low ^ (words.high * 0x9E3779B97F4A7C15u);
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDu;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53u;
-  h ^= h >> 33;
-  return static_cast<uint8_t>(h);
+// The chain of entry n: the sum of its 16 stored characters modulo 256, computed again
+// as the scanner computed NameHash when the name was read, so that the two agree.
+uint8_t ChainOf(uint16_t n) {
+  unsigned sum = 0;
+  for (char c : StoredNames[n]) sum += static_cast<uint8_t>(c);
+  return static_cast<uint8_t>(sum);
 }
 
 // Takes entry n out of its chain; used for the last slot, which is always the newest
 // entry and so the head of its chain, but walked in general to keep the chain sound.
 void UnlinkEntry(uint16_t n) {
-  int16_t* link = &HashHeads[BucketOf(StoredWords[n])];
+  int16_t* link = &HashHeads[ChainOf(n)];
   while (*link != -1) {
     if (*link == static_cast<int16_t>(n)) {
       *link = SymbolLinks[n];
@@ -81,13 +72,13 @@ void UnlinkEntry(uint16_t n) {
 
 }  // namespace
 
-uint8_t NameBucket(const char name[16]) { return BucketOf(WordsOf(name)); }
+std::string_view SymbolName(uint16_t index) { return {StoredNames[index], NAME_LENGTH}; }
 
 void LookupName() {
   const NameWords current = WordsOf(NameBuf);
-  for (int16_t n = HashHeads[BucketOf(current)]; n != -1; n = SymbolLinks[n]) {
+  for (int16_t n = HashHeads[NameHash]; n != -1; n = SymbolLinks[n]) {
     uint16_t index = static_cast<uint16_t>(n);
-    const NameWords& stored = StoredWords[index];
+    const NameWords stored = WordsOf(StoredNames[index]);
     if (stored.low == current.low && stored.high == current.high) {
       FoundKind = SymbolKinds[index];
       FoundLevel = SymbolLevels[index];
@@ -102,21 +93,19 @@ void LookupName() {
 
 uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value) {
   LookupDeclaredName();
-  if (FoundKind != SK_NONE && FoundLevel == CurrentLevel) ReportError(11);
+  if (FoundKind != SK_NONE && FoundLevel == CurrentLevel) ReportError(ERR_NAME_ALREADY_DECLARED);
   if (NameCount >= NAME_CAPACITY) {
-    ReportError(3);
+    ReportError(ERR_TOO_MANY_NAMES);
     UnlinkEntry(LAST_SLOT);
     NameCount = LAST_SLOT;
   }
   uint16_t slot = NameCount;
-  for (int k = 0; k < NAME_LENGTH; ++k) NameChar(slot, k) = NameBuf[k];
-  StoredWords[slot] = WordsOf(NameBuf);
+  std::memcpy(StoredNames[slot], NameBuf, NAME_LENGTH);
   SymbolKinds[slot] = kind;
   SymbolLevels[slot] = level;
   SymbolValues[slot] = value;
-  uint8_t bucket = BucketOf(StoredWords[slot]);
-  SymbolLinks[slot] = HashHeads[bucket];
-  HashHeads[bucket] = static_cast<int16_t>(slot);
+  SymbolLinks[slot] = HashHeads[NameHash];
+  HashHeads[NameHash] = static_cast<int16_t>(slot);
   NameCount = static_cast<uint16_t>(slot + 1);
   if (Observers.entered != nullptr) Observers.entered(slot);
   return slot;
@@ -127,7 +116,7 @@ void ReleaseNames(uint16_t mark) {
   if (Observers.releasing != nullptr) Observers.releasing(mark);
   while (NameCount > mark) {
     --NameCount;
-    HashHeads[BucketOf(StoredWords[NameCount])] = SymbolLinks[NameCount];
+    HashHeads[ChainOf(NameCount)] = SymbolLinks[NameCount];
   }
 }
 
@@ -146,7 +135,7 @@ void SetSymbolValue(uint16_t index, uint16_t value) { SymbolValues[index] = valu
 
 uint16_t EnterRealConstant(const uint8_t real[8]) {
   if (RealConstCount >= REAL_CONST_CAPACITY) {
-    ReportError(2);
+    ReportError(ERR_TOO_MANY_REAL_CONSTANT_NAMES);
     RealConstCount = REAL_CONST_CAPACITY - 1;
   }
   std::memcpy(RealConstTable[RealConstCount], real, sizeof RealConstTable[0]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 enum SymbolKind : uint8_t {
   SK_NONE = 0,  // never stored: FoundKind after a failed lookup
@@ -29,19 +30,15 @@ constexpr uint16_t HASH_HEAD_COUNT = 256;
 constexpr uint16_t REAL_CONST_CAPACITY = 100;
 
 extern uint16_t NameCount;
-// Character k of entry n is at SymbolNames[n + 1000 * k].
-extern char SymbolNames[16 * NAME_CAPACITY];
 extern uint8_t SymbolKinds[NAME_CAPACITY];
 extern uint8_t SymbolLevels[NAME_CAPACITY];
 extern uint16_t SymbolValues[NAME_CAPACITY];
 extern int16_t SymbolLinks[NAME_CAPACITY];
-// Head of each chain, the newest live entry whose NameBucket is its index, or -1.
+// Head of each chain, the newest live entry whose NameHash is its index, or -1.
 extern int16_t HashHeads[HASH_HEAD_COUNT];
 
-// The chain a name of 16 characters belongs to. Unlike the scanner's NameHash (the sum
-// of the characters), a change in any one character moves a name to another chain
-// with the same odds as any other change, so that names differing in a digit spread.
-uint8_t NameBucket(const char name[16]);
+// The name of entry index as it was entered: 16 characters, padded with blanks.
+std::string_view SymbolName(uint16_t index);
 
 extern uint8_t RealConstTable[REAL_CONST_CAPACITY][8];
 extern uint16_t RealConstCount;

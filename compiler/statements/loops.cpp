@@ -56,7 +56,7 @@ uint16_t CompileLabels(uint8_t test) {
 uint16_t CompileArm(uint8_t test) {
   uint16_t lastTest = CompileLabels(test);
   if (!IsSymbolToken(':')) {
-    SkipAfterError(49);
+    SkipAfterError(ERR_COLON_EXPECTED);
     return lastTest;
   }
   GetToken();
@@ -75,7 +75,7 @@ void CompileArms(uint8_t test) {
     EmitJump(firstExit);
     PatchJump(lastTest);
   }
-  TakeSymbol(TK_OTHER, 29);  // whatever stands there is taken as other
+  TakeTokenAsSymbol(TK_OTHER, ERR_OTHER_EXPECTED);  // whatever stands there is taken as other
   CompileStatement();
   PatchJump(firstExit);
 }
@@ -85,8 +85,9 @@ struct ControlVariable {
   uint8_t offset;
 };
 
-// True at the expected token; otherwise the error is reported and the statement skipped.
-bool Expect(uint16_t code, uint16_t error) {
+// True at the expected symbol, which stays current; otherwise the error is reported, the
+// statement skipped (SkipAfterError), and the result is false.
+bool AtSymbolOrSkipStatement(uint16_t code, uint16_t error) {
   if (IsSymbolToken(code)) return true;
   SkipAfterError(error);
   return false;
@@ -102,8 +103,9 @@ void EmitForNext(ControlVariable v, uint16_t test) {
 
 void LookUpControlVariable() {
   LookupName();
-  if (FoundKind == SK_NONE) ReportError(10);
-  else if (FoundKind != SK_INT_VAR && FoundKind != SK_ADDR_VAR) ReportError(33);
+  if (FoundKind == SK_NONE) ReportError(ERR_UNDECLARED_NAME);
+  else if (FoundKind != SK_INT_VAR && FoundKind != SK_ADDR_VAR)
+    ReportError(ERR_INTEGER_VARIABLE_EXPECTED);
 }
 
 // The control variable, its start value and the limit, which stays on the stack;
@@ -111,20 +113,20 @@ void LookUpControlVariable() {
 bool CompileForHead(ControlVariable& v) {
   GetToken();
   if (TokenClass != TC_NAME) {
-    SkipAfterError(33);
+    SkipAfterError(ERR_INTEGER_VARIABLE_EXPECTED);
     return false;
   }
   LookUpControlVariable();
   v = {FoundLevel, static_cast<uint8_t>(FoundValue)};
   GetToken();
-  if (!Expect(TK_ASSIGN, 21)) return false;
+  if (!AtSymbolOrSkipStatement(TK_ASSIGN, ERR_ASSIGN_EXPECTED)) return false;
   GetToken();
   CompileIntegerExpression();
   EmitStoreWord(v.level, v.offset);
-  if (!Expect(',', 24)) return false;
+  if (!AtSymbolOrSkipStatement(',', ERR_COMMA_EXPECTED)) return false;
   GetToken();
   CompileIntegerExpression();
-  return Expect(TK_DO, 23);
+  return AtSymbolOrSkipStatement(TK_DO, ERR_DO_EXPECTED);
 }
 
 }  // namespace
@@ -147,7 +149,7 @@ void CompileLoop() {
 void CompileQuit() {
   for (uint16_t depth = StackDepth; depth > LoopBase; --depth) EmitDrop();
   if (QuitCount >= QUIT_LIST_CAPACITY) {
-    ReportError(4);
+    ReportError(ERR_TOO_MANY_QUITS);
     QuitCount = QUIT_LIST_CAPACITY - 1;
   }
   QuitList[QuitCount++] = EmitForwardJump(JMP);
@@ -159,7 +161,7 @@ void CompileCase() {
   GetToken();
   if (IsSymbolToken(TK_OF)) return CompileArms(JPF);
   CompileIntegerExpression();
-  if (!Expect(TK_OF, 48)) return;
+  if (!AtSymbolOrSkipStatement(TK_OF, ERR_OF_EXPECTED)) return;
   ++StackDepth;  // the selector
   CompileArms(CASE);
   EmitDrop();

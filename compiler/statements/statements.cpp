@@ -45,8 +45,8 @@ bool EndsStatement() {
 void CompileCompound() {
   GetToken();
   for (;;) {
-    if (IsSymbolToken(TK_ELSE)) { ReportError(52); GetToken(); }
-    if (IsSymbolToken(TK_OTHER)) { ReportError(53); GetToken(); }
+    if (IsSymbolToken(TK_ELSE)) { ReportError(ERR_STATEMENT_STARTING_WITH_ELSE); GetToken(); }
+    if (IsSymbolToken(TK_OTHER)) { ReportError(ERR_STATEMENT_STARTING_WITH_OTHER); GetToken(); }
     CompileStatement();
     if (IsSymbolToken(';')) {
       GetToken();
@@ -54,10 +54,10 @@ void CompileCompound() {
       GetToken();
       return;
     } else if (IsSymbolToken(TK_EOF)) {
-      ReportError(62);
+      ReportError(ERR_EOF_INSIDE_A_BLOCK);
       AbandonCompilation();
     } else {
-      ReportError(41);
+      ReportError(ERR_SEMICOLON_EXPECTED);
       // No statement takes an until: passing over it keeps the compilation moving.
       if (IsSymbolToken(TK_UNTIL)) GetToken();
     }
@@ -80,7 +80,7 @@ void CompileIf() {
   CompileExpression();
   FalseNote note = NoteCondition();
   uint16_t pending = EmitForwardJump(JPF);
-  if (!IsSymbolToken(TK_THEN)) return SkipAfterError(22);
+  if (!IsSymbolToken(TK_THEN)) return SkipAfterError(ERR_THEN_EXPECTED);
   GetToken();
   CompileStatement();
   if (IsSymbolToken(TK_ELSE)) {
@@ -99,7 +99,7 @@ void CompileWhile() {
   CompileExpression();
   FalseNote note = NoteCondition();
   uint16_t exitJump = EmitForwardJump(JPF);
-  if (!IsSymbolToken(TK_DO)) return SkipAfterError(23);
+  if (!IsSymbolToken(TK_DO)) return SkipAfterError(ERR_DO_EXPECTED);
   GetToken();
   CompileStatement();
   EmitJump(top);
@@ -117,7 +117,7 @@ void CompileRepeat() {
     GetToken();
     CompileStatement();
   }
-  if (!IsSymbolToken(TK_UNTIL)) return SkipAfterError(28);
+  if (!IsSymbolToken(TK_UNTIL)) return SkipAfterError(ERR_UNTIL_EXPECTED);
   GetToken();
   CompileExpression();
   // Without a label the peephole stage may fold a constant condition into the jump.
@@ -148,7 +148,7 @@ void CompileExit() {
 
 // assignment tail -> ":=" expression; whatever stands in place of ":=" is passed over.
 void CompileAssignmentTail() {
-  TakeSymbol(TK_ASSIGN, 21);
+  TakeTokenAsSymbol(TK_ASSIGN, ERR_ASSIGN_EXPECTED);
   CompileExpression();
 }
 
@@ -168,7 +168,7 @@ void CompileElementTarget(uint8_t level, uint8_t offset, bool isInt) {
     CompileIndex();
   }
   Emit(isInt ? IDXA : FIDXA, 0, 0);
-  ExpectSymbol(')', 44);
+  TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
   CompileAssignmentTail();
   Emit(isInt ? STI : FSTI, 0, 0);
 }
@@ -183,7 +183,7 @@ void CompileWordAssignment(uint8_t level, uint8_t offset, bool isInt) {
     if (isInt) EmitStoreWord(level, offset);
     else Emit(STOR, level, offset);
   }
-  if (ExprType != (isInt ? TYPE_INT : TYPE_REAL)) ReportError(46);
+  if (ExprType != (isInt ? TYPE_INT : TYPE_REAL)) ReportError(ERR_MIXED_MODE);
 }
 
 // byte target -> name ["(" expression ")"] ":=" expression
@@ -191,28 +191,29 @@ void CompileAddrAssignment(uint8_t level, uint8_t offset) {
   GetToken();
   if (IsSymbolToken('(')) {
     CompileIndex();
-    ExpectSymbol(')', 44);
+    TakeSymbolOrKeepToken(')', ERR_CLOSE_PAREN_EXPECTED);
     CompileAssignmentTail();
     EmitStoreByteElement(level, offset);
   } else {
     CompileAssignmentTail();
     EmitStoreWord(level, offset);
   }
-  if (ExprType != TYPE_INT) ReportError(46);
+  if (ExprType != TYPE_INT) ReportError(ERR_MIXED_MODE);
 }
 
 // simple statement -> assignment | call
 void CompileSimpleStatement() {
-  if (TokenClass != TC_NAME) return SkipAfterError(20);
+  if (TokenClass != TC_NAME) return SkipAfterError(ERR_ILLEGAL_START_OF_STATEMENT);
   LookupName();
   uint8_t level = FoundLevel;
   uint8_t offset = static_cast<uint8_t>(FoundValue);
   switch (FoundKind) {
-    case SK_NONE: return SkipAfterError(10);
+    case SK_NONE: return SkipAfterError(ERR_UNDECLARED_NAME);
     case SK_INT_VAR: return CompileWordAssignment(level, offset, true);
     case SK_REAL_VAR: return CompileWordAssignment(level, offset, false);
     case SK_ADDR_VAR: return CompileAddrAssignment(level, offset);
-    case SK_INT_CONST: case SK_REAL_CONST: return SkipAfterError(27);
+    case SK_INT_CONST:
+    case SK_REAL_CONST: return SkipAfterError(ERR_STATEMENT_STARTING_WITH_CONSTANT);
     default: return CompileCall();  // a result stays in ResultSlot, unused
   }
 }

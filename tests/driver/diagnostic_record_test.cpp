@@ -24,9 +24,7 @@ std::vector<Diagnostic> Seen;
 void Keep(const Diagnostic& d) { Seen.push_back(d); }
 
 // The compiler's own steps, with the observer set after the reset and no ZRC file.
-void CompileWithObserver() {
-  ResetCompiler();
-  SetDiagnosticObserver(Keep);
+void CompileMain() {
   SetDeviceRecordWord(DR_OUTPUT, DEV_NULL);
   OpenSource("MAIN.MRV");
   FileSelect(SourceHandle, 'I');
@@ -35,6 +33,18 @@ void CompileWithObserver() {
   GetChar();
   GetToken();
   CompileBlock(0);
+}
+
+void CompileWithObserver() {
+  ResetCompiler();
+  SetDiagnosticObserver(Keep);
+  CompileMain();
+}
+
+// As a run starts: the standard-error writer is the observer.
+void CompileAsStarted() {
+  ResetCompiler();
+  CompileMain();
 }
 
 struct RecordCase {
@@ -93,18 +103,17 @@ const RecordCase kRecords[] = {
 INSTANTIATE_TEST_SUITE_P(Reports, DiagnosticRecord, testing::ValuesIn(kRecords),
                          RowName);
 
-// The record of the last report stays for the run; a new run starts with none and with
-// the standard-error writer as its observer.
-TEST(DiagnosticRecord, IsSetAfreshEveryRun) {
+// A new run starts with the standard-error writer as its observer: the observer of an
+// earlier run hears nothing of it.
+TEST(DiagnosticRecord, ObserverIsSetAfreshEveryRun) {
   ScratchDir dir;
   dir.Write("MAIN.MRV", "begin Y end");
   Seen.clear();
   RunInProcess(dir, CompileWithObserver, "compiler", {}, "Y\n");
   ASSERT_EQ(Seen.size(), 1u);
-  EXPECT_EQ(LastDiagnostic().number, 10);
-  RunInProcess(dir, ResetCompiler, "compiler", {}, "");
-  EXPECT_EQ(LastDiagnostic().number, 0);
-  EXPECT_EQ(LastDiagnostic().line, 0u);
+  EXPECT_EQ(Seen.front().number, 10);
+  RunInProcess(dir, CompileAsStarted, "compiler", {}, "Y\n");
+  EXPECT_EQ(Seen.size(), 1u);
 }
 
 }  // namespace

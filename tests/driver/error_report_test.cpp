@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(ErrorReport, Answers, testing::ValuesIn(kAnswers));
 TEST(ErrorReport, ASecondReportReplaysTheTextAgain) {
   SourceRun run = RunSource({.files = {{"MAIN.MRV", "AB CD"}}, .reader = [] {
     GetToken();
-    ReportError(10);
+    ReportError(ERR_UNDECLARED_NAME);
     GetToken();
-    ReportError(11);
+    ReportError(ERR_NAME_ALREADY_DECLARED);
     Recorded().tokens = {std::to_string(ErrorCount)};
   }, .input = "y\n\n"});
   EXPECT_EQ(Visible(run.console),

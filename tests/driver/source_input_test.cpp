@@ -224,7 +224,7 @@ TEST(SourceInput, TheEndOfFileWhereANameIsAwaited) {
 TEST(SourceInput, TheRingReplayRunsThroughAnEndedIncludeFile) {
   SourceRun run = ReadMain("1 include F;\n+", [] {
     ReadTokens();
-    ReportError(41);
+    ReportError(ERR_SEMICOLON_EXPECTED);
   }, {{"F.MRV", "2"}});
   EXPECT_EQ(Visible(run.console),
             Visible("INCLUDING-F.MRV\r\n1 include F;2\n+\r\n" +

@@ -177,7 +177,7 @@ const E2ECase kCases[] = {
     Run("a_read_past_the_end_of_an_include_file",
         {{"PROG.MRV", "include INC;\r\nbegin end"}, {"INC.MRV", "int X;\r\n\tx"}},
         kBanner + "INCLUDING-INC.MRV\r\n" + kIoError,
-        "compiler: cannot read 'INC.MRV': read past the end of the file\n"
+        "compiler: INC.MRV: cannot read: read past the end of the file\n"
         "INC.MRV:2:3: fatal: I/O ERROR\n\tx\n\t ^\n",
         1, {}, 0),
     Run("nesting_too_deep_is_out_of_memory", {{"PROG.MRV", NestedBegins()}},
@@ -196,13 +196,17 @@ const E2ECase kUsage[] = {
      .errors = "compiler: no file name given\nusage: compiler NAME[.MRV] [/L | /O]\n"},
     {.name = "compiler_with_only_an_option", .args = {"/L"}, .console = kIoError, .status = 1,
      .errors = "compiler: no file name given\nusage: compiler NAME[.MRV] [/L | /O]\n"},
-    // The loader still opens the name its empty command line makes, ".ZRC".
+    // The loader names no file either: it does not open the hidden ".ZRC" that its empty
+    // name would make, even where one exists.
     {.name = "sxload", .tool = Tool::Sxload, .console = kLoaderBanner + kIoError, .status = 1,
-     .errors = "sxload: cannot open '.ZRC': No such file or directory\n"
-               "usage: sxload NAME[.ZRC] [OUTNAME]\n"},
+     .errors = "sxload: no file name given\nusage: sxload NAME[.ZRC] [OUTNAME]\n"},
+    {.name = "sxload_with_only_an_option", .tool = Tool::Sxload,
+     .given = {{".ZRC", "\r\n;000001$"}}, .args = {"/X"}, .input = "400\n",
+     .console = kLoaderBanner + kIoError, .status = 1,
+     .errors = "sxload: no file name given\nusage: sxload NAME[.ZRC] [OUTNAME]\n"},
     {.name = "sxload_with_a_name_has_no_usage_line", .tool = Tool::Sxload, .args = {"NOPE"},
      .console = kLoaderBanner + kIoError, .status = 1,
-     .errors = "sxload: cannot open 'NOPE.ZRC': No such file or directory\n"},
+     .errors = "sxload: NOPE.ZRC: cannot open: No such file or directory\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EmptyCommandLine, Diagnostics, testing::ValuesIn(kUsage), RowName);

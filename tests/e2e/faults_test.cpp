@@ -111,11 +111,11 @@ TEST(OutputFaults, PlacesWhereAFileCannotBeCreatedAreRefused) {
   ExpectRun({.name = "the ZRC file is a directory",
              .given = {{"PROG.MRV", "begin end"}, {"PROG.ZRC/x", "mine"}}, .args = {"PROG"},
              .console = kIoError, .status = 1,
-             .errors = "compiler: cannot create 'PROG.ZRC': Is a directory\n"});
+             .errors = "compiler: PROG.ZRC: cannot create: Is a directory\n"});
   ExpectRun({.name = "the temporary output is a directory", .tool = Tool::Sxload,
              .given = {{"PROG.ZRC", "\r\n;000001$"}, {"PROG.$$$/x", "mine"}}, .args = {"PROG"},
              .console = kLoaderBanner + kIoError, .status = 1,
-             .errors = "sxload: cannot create 'PROG.$$$': Is a directory\n"});
+             .errors = "sxload: PROG.$$$: cannot create: Is a directory\n"});
 }
 
 TEST(OutputFaults, ReadOnlyPlacesAreRefusedAndKept) {
@@ -146,11 +146,11 @@ TEST(OutputFaults, ReadOnlyPlacesAreRefusedAndKept) {
 TEST(OutputFaults, CutNamesAreRefusedBeforeAnythingIsCreated) {
   ExpectRun({.name = "a byte with bit 7 in the source name", .given = {{"C.MRV", "begin end"}},
              .args = {"C\xC3\xBC"}, .console = kIoError, .status = 1,
-             .errors = "compiler: cannot open 'C\xC3\xBC.MRV': the name would lose its "
+             .errors = "compiler: C\xC3\xBC.MRV: cannot open: the name would lose its "
                        "extension\n"});
   ExpectRun({.name = "a comma in the name", .given = {{"PROG", "begin end"}}, .args = {"PROG,X"},
              .console = kIoError, .status = 1,
-             .errors = "compiler: cannot open 'PROG,X.MRV': the name would lose its "
+             .errors = "compiler: PROG,X.MRV: cannot open: the name would lose its "
                        "extension\n"});
 }
 

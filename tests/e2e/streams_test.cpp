@@ -55,7 +55,7 @@ TEST(StandardStreams, AFullStandardOutputFailsTheRun) {
                            {"/dev/full", O_WRONLY}, {"err", O_WRONLY | O_CREAT}),
             1);
   EXPECT_EQ(dir.ReadAll().at("err"),
-            "compiler: cannot write standard output: No space left on device\n");
+            "compiler: standard output: cannot write: No space left on device\n");
 }
 
 TEST(StandardStreams, AConsoleLineWithoutEndCannotStallAPrompt) {
@@ -79,24 +79,24 @@ TEST(SpecialFiles, AreNotReadAsSources) {
               1);
     FileSet files = dir.ReadAll();
     EXPECT_EQ(Visible(files.at("out")), Visible(kIoError));
-    EXPECT_EQ(files.at("err"), "compiler: cannot open '" + std::string(name) +
-                                   ".MRV': not a regular file\n");
+    EXPECT_EQ(files.at("err"), "compiler: " + std::string(name) +
+                                   ".MRV: cannot open: not a regular file\n");
   }
 }
 
 TEST(IoErrorCauses, NameTheFileAndTheReason) {
   ExpectRun({.name = "a missing source", .args = {"NOPE"}, .console = kIoError, .status = 1,
-             .errors = "compiler: cannot open 'NOPE.MRV': No such file or directory\n"});
+             .errors = "compiler: NOPE.MRV: cannot open: No such file or directory\n"});
   ExpectRun({.name = "a directory as source", .given = {{"PROG.MRV/x", ""}}, .args = {"PROG"},
              .console = kIoError, .status = 1,
-             .errors = "compiler: cannot open 'PROG.MRV': Is a directory\n"});
+             .errors = "compiler: PROG.MRV: cannot open: Is a directory\n"});
   ExpectRun({.name = "a read past the end", .given = {{"PROG.MRV", "x"}}, .args = {"PROG"},
              .console = kBanner + kIoError, .status = 1,
-             .errors = "compiler: cannot read 'PROG.MRV': read past the end of the file\n"
+             .errors = "compiler: PROG.MRV: cannot read: read past the end of the file\n"
                        "PROG.MRV:1:2: fatal: I/O ERROR\nx\n ^\n"});
   ExpectRun({.name = "a missing ZRC file", .tool = Tool::Sxload, .args = {"NOPE"},
              .console = "\r\n-- ZRC LOADER FOR SX, VER 0.3 --\r\n\r\n" + kIoError, .status = 1,
-             .errors = "sxload: cannot open 'NOPE.ZRC': No such file or directory\n"});
+             .errors = "sxload: NOPE.ZRC: cannot open: No such file or directory\n"});
 }
 
 }  // namespace

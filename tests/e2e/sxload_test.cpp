@@ -211,24 +211,26 @@ E2E_TABLE(SxloadRefusals, BadFilesEndTheRunBeforeAnyOutput,
 TEST(SxloadNames, UnsafeNamesTouchNothing) {
   const std::string zrc = "\r\n;000001$";
   const std::string stem76(76, 'L');
-  const std::string lost = "sxload: cannot create '";
+  auto lost = [](const std::string& name) {
+    return "sxload: " + name + ": cannot create: the name would lose its extension\n";
+  };
   const E2ECase cases[] = {
       // "a,b.$$$" would be created as "a", then deleted by the rename.
       {.name = "a comma in the output name", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}, {"a", "mine"}}, .args = {"PROG", "a,b"},
        .console = kLoaderBanner + kIoError, .status = 1,
-       .errors = lost + "a,b.ASM': the name would lose its extension\n"},
+       .errors = lost("a,b.ASM")},
       // 0xC3 has bit 7: the name ends there, as "C".
       {.name = "a byte with bit 7 in the output name", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}, {"C", "mine"}}, .args = {"PROG", "\xC3\xBCtput"},
        .console = kLoaderBanner + kIoError, .status = 1,
-       .errors = lost + "\xC3\xBCtput.ASM': the name would lose its extension\n"},
+       .errors = lost("\xC3\xBCtput.ASM")},
       // The stem is cut at 75 characters; with ".ASM" that is one more than the file
       // layer keeps, so the file would be created as ".AS".
       {.name = "an output stem too long for its extension", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}}, .args = {"PROG", stem76}, .console = kLoaderBanner + kIoError,
        .status = 1,
-       .errors = lost + std::string(75, 'L') + ".ASM': the name would lose its extension\n"},
+       .errors = lost(std::string(75, 'L') + ".ASM")},
   };
   for (const auto& c : cases) ExpectRun(c);
 }
@@ -240,7 +242,7 @@ TEST(SxloadNames, AnOutputLinkedToTheInputIsRefused) {
   ProgramRun run = RunExecutable(dir, ToolPath(Tool::Sxload), {"PROG", "OUT"}, "400\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Visible(run.console), Visible(kLoaderBanner + kIoError));
-  EXPECT_EQ(run.errors, "sxload: cannot create 'OUT.BAK': it is the same file as another the "
+  EXPECT_EQ(run.errors, "sxload: OUT.BAK: cannot create: it is the same file as another the "
                         "run uses\n");
   EXPECT_EQ(run.files, (FileSet{{"PROG.ZRC", "\r\n;000001$"}}));  // nothing created
 }
@@ -284,7 +286,15 @@ TEST(SxloadDialogue, AnOddBaseAddressIsReadAsDefinedWithAWarning) {
 // Standard error says how far off a program that is too big is.
 TEST(SxloadRefusals, ATooBigProgramSaysWhatFits) {
   E2ECase c = Refused("fifth byte at base 7FC", "\r\n;00000102030405$", "7FC", "4", kTooBig);
-  c.errors = "sxload: the program has 5 bytes; 4 fit at base 7FC\n";
+  c.errors = "sxload: PROG.ZRC: cannot load: the program has 5 bytes; 4 fit at base 7FC\n";
+  ExpectRun(c);
+}
+
+// An illegal file: standard error names the file and the character where it stopped
+// (the "$" where a byte's second digit should be), as zrcdis and zrcrun do.
+TEST(SxloadRefusals, AnIllegalFileSaysWhere) {
+  E2ECase c = Refused("odd number of digits", "\r\n;0000010$", "400", "1534", kIllegal);
+  c.errors = "sxload: PROG.ZRC: cannot load: illegal ZRC file (line 2, column 9)\n";
   ExpectRun(c);
 }
 

@@ -50,9 +50,9 @@ TEST(ZrcdisProgram, ExitStatusTellsTheKindOfFailure) {
   dir.Write("BAD.ZRC", "\r\n;00G0$");
   EXPECT_EQ(RunExecutable(dir, ZRCDIS_PATH, {}, "").status, 1);
   EXPECT_EQ(RunExecutable(dir, ZRCDIS_PATH, {"-x", "BAD"}, "").status, 1);
-  EXPECT_EQ(RunExecutable(dir, ZRCDIS_PATH, {"NOPE"}, "").status, 3);
+  EXPECT_EQ(RunExecutable(dir, ZRCDIS_PATH, {"NOPE"}, "").status, 1);
   ProgramRun bad = RunExecutable(dir, ZRCDIS_PATH, {"BAD"}, "");
-  EXPECT_EQ(bad.status, 3);
+  EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.console, "");
 }
 

@@ -50,7 +50,6 @@ const std::string ENTRY =
 
 // Runs a case with the analysis that the mervo-lsp program runs.
 void RunWithTheCompiler(const SequenceCase& c) {
-  if (!MERVO_LSP_COMPILER_ANALYSIS) GTEST_SKIP() << "built without the compiler's analysis";
   ScratchDir dir;
   dir.WriteAll(c.disk);
   std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();

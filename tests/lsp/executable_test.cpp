@@ -47,19 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CommandLineCase{"Help", {"--help"}, "usage: mervo-lsp [--stdio]\n", 0},
                     CommandLineCase{"ShortHelp", {"-h"}, "usage: mervo-lsp [--stdio]\n", 0},
                     CommandLineCase{"Version", {"--version"}, "mervo-lsp (MERVO tool chain) ", 0},
+                    CommandLineCase{"HelpInAnyPosition", {"--stdio", "--help"}, "usage: mervo-lsp [--stdio]\n", 0},
+                    CommandLineCase{"VersionAfterAnUnknownArgument", {"--tcp", "--version"},
+                                    "mervo-lsp (MERVO tool chain) ", 0},
                     CommandLineCase{"AnUnknownArgument", {"--tcp"}, "", 1},
                     CommandLineCase{"StdioAndNoInput", {"--stdio"}, "", 1}),
     RowName<CommandLineCase>);
 
 // What the program finds in "int X;" and a use of X: the compiler's analysis sees the
-// variable; a program built without it finds nothing.
+// variable.
 json HoverOnX() {
-  if (!MERVO_LSP_COMPILER_ANALYSIS) return nullptr;
   return HoverText("X: integer variable\nlevel 0 (main program), frame offset 5", Range(1, 6, 1, 7));
 }
 
 json SymbolsOfX() {
-  if (!MERVO_LSP_COMPILER_ANALYSIS) return json::array();
   return {Symbol("X", "integer variable", 13, Range(0, 4, 0, 5), Range(0, 4, 0, 5))};
 }
 

@@ -78,9 +78,6 @@ TEST(Neovim, ShowsTheDiagnosticsAndJumpsToTheDefinition) {
 
 // End to end: the mervo-lsp program with the compiler's analysis.
 TEST(Neovim, ShowsWhatTheCompilerFindsThroughMervoLsp) {
-  if (!MERVO_LSP_COMPILER_ANALYSIS)
-    GTEST_SKIP() << "mervo-lsp is built without the compiler's analysis yet; configure with "
-                    "-DMERVO_LSP_COMPILER_ANALYSIS=ON once lsp/compiler_analysis.cpp exists";
   if (!HaveNeovim()) GTEST_SKIP() << "nvim is not installed";
   ExpectTheEditorShowsTheErrorAndJumps({MERVO_LSP_PATH});
 }

@@ -70,6 +70,7 @@ TEST(SymbolTable, LocalHidesGlobalUntilReleased) {
   EXPECT_EQ(console, "");
 }
 
+// The same characters in another order: the same NameHash, so the same chain.
 TEST(SymbolTable, SameNameHashIsToldApart) {
   RunChecks([] {
     SetCurrentName("AB");
@@ -88,11 +89,17 @@ TEST(SymbolTable, SameNameHashIsToldApart) {
   });
 }
 
+// The chain a name falls into, as the table picks it: the head that its entry becomes
+// when it is entered, and released again at once.
 uint8_t BucketOfName(const std::string& name) {
-  char padded[NAME_LENGTH];
-  for (int k = 0; k < NAME_LENGTH; ++k)
-    padded[k] = k < static_cast<int>(name.size()) ? name[k] : ' ';
-  return NameBucket(padded);
+  const uint16_t mark = NameCount;
+  Enter(name, SK_INT_CONST, 0, 0);
+  uint8_t bucket = 0;
+  for (uint16_t b = 0; b < HASH_HEAD_COUNT; ++b) {
+    if (HashHeads[b] == static_cast<int16_t>(mark)) bucket = static_cast<uint8_t>(b);
+  }
+  ReleaseNames(mark);
+  return bucket;
 }
 
 std::string Numbered(int n);

@@ -9,6 +9,7 @@
 
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/file_names.h"
 #include "runtime/files.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/transcripts.h"
@@ -250,3 +251,35 @@ INSTANTIATE_TEST_SUITE_P(FileNames, DesignatesTheHostFileItself,
                          testing::ValuesIn(kDesignatesCases));
 
 }  // namespace
+
+// The rule every tool shares: the extension is looked for in the last part only, and
+// "\" and "/" separate parts alike.
+struct ExtensionCase {
+  const char* name;
+  size_t point;         // where the extension starts, or the name's length
+  const char* withZrc;  // WithDefaultExtension(name, ".ZRC")
+};
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
+
+class ExtensionPoints : public testing::TestWithParam<ExtensionCase> {};
+TEST_P(ExtensionPoints, LieInTheLastPart) {
+  const ExtensionCase& c = GetParam();
+  EXPECT_EQ(ExtensionPoint(c.name), c.point);
+  EXPECT_EQ(WithDefaultExtension(c.name, ".ZRC"), c.withZrc);
+}
+INSTANTIATE_TEST_SUITE_P(
+    FileNames, ExtensionPoints,
+    testing::Values(ExtensionCase{"PROG", 4, "PROG.ZRC"}, ExtensionCase{"PROG.SRC", 4, "PROG.SRC"},
+                    ExtensionCase{"A.B.C", 1, "A.B.C"}, ExtensionCase{"x.d/prog", 8, "x.d/prog.ZRC"},
+                    ExtensionCase{"x.d\\prog", 8, "x.d\\prog.ZRC"},
+                    ExtensionCase{"x.d\\prog.q", 8, "x.d\\prog.q"},
+                    ExtensionCase{"../SRC/PROG", 11, "../SRC/PROG.ZRC"},
+                    ExtensionCase{"..\\SRC\\PROG", 11, "..\\SRC\\PROG.ZRC"},
+                    ExtensionCase{"./PROG", 6, "./PROG.ZRC"}, ExtensionCase{".hidden", 0, ".hidden"},
+                    ExtensionCase{"DIR/.ZRC", 4, "DIR/.ZRC"}, ExtensionCase{"", 0, ".ZRC"}));
+
+TEST(HostPaths, TakeTheSeparatorOfTheHostAndDropTheBlanksOfTheLastPart) {
+  EXPECT_EQ(HostPathOf("x.d\\prog.ZRC"), "x.d/prog.ZRC");
+  EXPECT_EQ(HostPathOf("D .X\\P .Q  "), "D .X/P.Q");
+  EXPECT_EQ(HostPathOf("prog"), "prog");
+}

@@ -215,3 +215,24 @@ TEST(NameMatch, LargeDirectoryOfLowerCaseNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The language server chooses among the entries of a directory and its open documents
+// by the rule the file layer applies to a directory.
+TEST(ChosenNames, ExactFirstElseTheFirstInByteOrderIgnoringCase) {
+  const std::vector<std::string> names = {"prog.mrv", "PROG.MRV", "Prog.Mrv", "other.mrv"};
+  auto chosen = [&names](const std::string& part) {
+    const std::string* name = ChooseMatchingName(names, part);
+    return name == nullptr ? std::string("(none)") : *name;
+  };
+  EXPECT_EQ(chosen("Prog.Mrv"), "Prog.Mrv");
+  EXPECT_EQ(chosen("pROG.mrv"), "PROG.MRV");
+  EXPECT_EQ(chosen("OTHER.MRV"), "other.mrv");
+  EXPECT_EQ(chosen("prog.mrv "), "(none)");
+  EXPECT_EQ(chosen("none.mrv"), "(none)");
+  EXPECT_TRUE(SameIgnoringCase("file://", "FILE://"));
+  EXPECT_FALSE(SameIgnoringCase("a\xE4", "A\xC4"));  // ASCII letters only
+}
+
+}  // namespace

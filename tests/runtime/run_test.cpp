@@ -4,17 +4,15 @@
 
 #include "tests/support/program_run.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/run.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
-#include "runtime/reals.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/transcripts.h"
 
@@ -52,6 +50,25 @@ TEST(RuntimeErrors, OutOfMemoryReportIsExact) {
   ProgramRun run = RunPiece(dir, [] { RuntimeError(RTE_OUT_OF_MEMORY); });
   EXPECT_EQ(run.console, "\x07\r\nERROR 2: OUT OF MEMORY \r\n");
   EXPECT_EQ(run.status, 1);
+}
+
+// The report knows the console only as the error console: what it is given there is
+// all it writes, and the next run gives it the console again.
+std::string ErrorConsoleSaw;
+void KeepErrorConsoleChar(uint8_t ch) { ErrorConsoleSaw += static_cast<char>(ch); }
+
+TEST(RuntimeErrors, ReportIsWrittenThroughTheErrorConsole) {
+  ScratchDir dir;
+  ErrorConsoleSaw.clear();
+  ProgramRun run = RunPiece(dir, [] {
+    SetErrorConsole({KeepErrorConsoleChar, nullptr});
+    RuntimeError(0xFFFF);  // written as a signed word, with the last message
+  });
+  EXPECT_EQ(Visible(ErrorConsoleSaw), Visible("\x07\r\nERROR -1: ? \r\n"));
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(run.status, 1);
+  ProgramRun next = RunPiece(dir, [] { RuntimeError(RTE_OUT_OF_MEMORY); });
+  EXPECT_EQ(next.console, "\x07\r\nERROR 2: OUT OF MEMORY \r\n");
 }
 
 TEST(RuntimeErrors, ErrorWithoutItsTrapIsRecordedAndTheRunGoesOn) {
@@ -243,39 +260,5 @@ TEST(Memory, NestingBeyondTheBoundIsOutOfMemory) {
   ProgramRun afterwards = RunPiece(dir, [] { Nest(1, MAX_NESTING); });
   EXPECT_EQ(afterwards.status, 0);
 }
-
-struct RealCase {
-  double value;
-  std::string console;
-};
-void PrintTo(const RealCase& c, std::ostream* os) { *os << c.value; }
-
-
-class OverflowAndUnderflowAreRuntimeErrors : public testing::TestWithParam<RealCase> {};
-TEST_P(OverflowAndUnderflowAreRuntimeErrors, Holds) {
-  const RealCase& c = GetParam();
-  ScratchDir dir;
-  double back = 0;
-  ProgramRun run = RunPiece(dir, [&] { back = CheckReal(c.value); });
-  EXPECT_EQ(Visible(run.console), Visible(c.console));
-  if (c.console.empty()) {
-    EXPECT_EQ(back, c.value);
-  }
-}
-std::vector<RealCase> OverflowAndUnderflowAreRuntimeErrorsRows() {
-  const double inf = std::numeric_limits<double>::infinity();
-  return {
-      {0.0, ""},
-      {DBL_MIN, ""},
-      {-DBL_MAX, ""},
-      {1.5, ""},
-      {inf, RuntimeErrorReport("7: OVERFLOW ")},
-      {-inf, RuntimeErrorReport("7: OVERFLOW ")},
-      {DBL_MIN / 2, RuntimeErrorReport("8: UNDERFLOW ")},
-      {-DBL_MIN / 4, RuntimeErrorReport("8: UNDERFLOW ")},
-  };
-}
-INSTANTIATE_TEST_SUITE_P(Reals, OverflowAndUnderflowAreRuntimeErrors,
-                         testing::ValuesIn(OverflowAndUnderflowAreRuntimeErrorsRows()));
 
 }  // namespace

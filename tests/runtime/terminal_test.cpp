@@ -13,6 +13,7 @@
 
 #include "runtime/devices.h"
 #include "runtime/errors.h"
+#include "runtime/run.h"
 
 namespace {
 

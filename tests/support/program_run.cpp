@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "runtime/devices.h"
-#include "runtime/errors.h"
+#include "runtime/run.h"
 
 namespace fs = std::filesystem;
 

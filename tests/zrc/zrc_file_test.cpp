@@ -66,11 +66,11 @@ TEST_F(ZrcFileReading, FilesThatCannotBeRead) {
 TEST_F(ZrcFileReading, TheReadersFaultsWithTheirPlace) {
   dir.Write("BAD.ZRC", "\r\n;0000\r\n;00G0$");
   ASSERT_EQ(ReadZrcFile(In("BAD"), 0, *image), ZRC_ILLEGAL);
-  EXPECT_EQ(ZrcFailureText("BAD", ZRC_ILLEGAL, *image), "BAD.ZRC: illegal ZRC file (line 3, column 4)");
+  EXPECT_EQ(ZrcFailureText("BAD", ZRC_ILLEGAL, *image), "BAD.ZRC: cannot load: illegal ZRC file (line 3, column 4)");
   dir.Write("CUT.ZRC", "\r\n;000001");
   ASSERT_EQ(ReadZrcFile(In("CUT"), 0, *image), ZRC_NO_END_MARK);
   EXPECT_EQ(ZrcFailureText("CUT", ZRC_NO_END_MARK, *image),
-            "CUT.ZRC: no end mark \"$\" (line 2, column 8)");
+            "CUT.ZRC: cannot load: no end mark \"$\" (line 2, column 8)");
 }
 
 }  // namespace

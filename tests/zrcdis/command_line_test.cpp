@@ -37,7 +37,7 @@ TEST_P(ZrcdisRefusals, OneLineOnStandardErrorAndNothingListed) {
   EXPECT_EQ(run.out, "");
 }
 
-const std::string kHelpHint = " (zrcdis --help tells more)\n";
+const std::string kHelpHint = " (zrcdis --help lists the options)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZrcdisRefusals,
@@ -46,14 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"only_an_option", {"--records"}, 1, "zrcdis: no file name given" + kHelpHint},
         Refusal{"unknown_option", {"--list", "PROG"}, 1, "zrcdis: unknown option --list" + kHelpHint},
         Refusal{"two_names", {"PROG", "BAD"}, 1, "zrcdis: one file name only: PROG and BAD" + kHelpHint},
-        Refusal{"missing_file", {"NOPE"}, 3, "zrcdis: NOPE.ZRC: cannot open: No such file or directory\n"},
-        Refusal{"directory", {"DIR"}, 3, "zrcdis: DIR.ZRC: not a regular file\n"},
-        Refusal{"illegal_file", {"BAD"}, 3, "zrcdis: BAD.ZRC: illegal ZRC file (line 3, column 4)\n"},
-        Refusal{"no_end_mark", {"CUT"}, 3, "zrcdis: CUT.ZRC: no end mark \"$\" (line 2, column 8)\n"},
-        Refusal{"past_FFFF", {"LONG"}, 3,
-                "zrcdis: LONG.ZRC: the program runs past address FFFF (line 2, column 10)\n"},
-        Refusal{"name_the_file_layer_cuts", {"PROG,X"}, 3,
-                "zrcdis: PROG,X.ZRC: a name the file layer cannot hold\n"}),
+        Refusal{"missing_file", {"NOPE"}, 1, "zrcdis: NOPE.ZRC: cannot open: No such file or directory\n"},
+        Refusal{"directory", {"DIR"}, 1, "zrcdis: DIR.ZRC: cannot open: not a regular file\n"},
+        Refusal{"illegal_file", {"BAD"}, 1, "zrcdis: BAD.ZRC: cannot load: illegal ZRC file (line 3, column 4)\n"},
+        Refusal{"no_end_mark", {"CUT"}, 1, "zrcdis: CUT.ZRC: cannot load: no end mark \"$\" (line 2, column 8)\n"},
+        Refusal{"past_FFFF", {"LONG"}, 1,
+                "zrcdis: LONG.ZRC: cannot load: the program runs past address FFFF (line 2, column 10)\n"},
+        Refusal{"name_the_file_layer_cuts", {"PROG,X"}, 1,
+                "zrcdis: PROG,X.ZRC: cannot open: a name the file layer cannot hold\n"}),
     [](const testing::TestParamInfo<Refusal>& row) { return row.param.name; });
 
 TEST(ZrcdisNames, ExtensionAddedAndCaseIgnored) {
@@ -89,7 +89,7 @@ TEST(ZrcdisOutput, AFullDiskIsReported) {
   std::rewind(err);
   char line[200] = {0};
   ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
-  EXPECT_STREQ(line, "zrcdis: the listing could not be written\n");
+  EXPECT_STREQ(line, "zrcdis: standard output: cannot write: No space left on device\n");
   std::fclose(err);
 }
 

@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Accepted, CommandLine, testing::Values(
     CommandCase{"UnboundNop", {"--unbound", "nop", "PROG"}, ZRCRUN_END, "", ""},
     CommandCase{"BindingsFile", {"--bindings", "P.BIND", "PROG"}, ZRCRUN_END, "65", "",
                 {{"PROG.ZRC", kProgram}, {"P.BIND", "# routines\r\n\r\nintr 2 putdec  # the number\r\nEXT 1000 nop\r\n"}}},
+    CommandCase{"LargestStepLimit", {"--steps", "18446744073709551614", "--intr", "2=putc", "PROG"}, ZRCRUN_END,
+                "A", ""},
     CommandCase{"CommandLineAfterTheFile", {"--bindings", "P.BIND", "--intr", "2=putc", "PROG"}, ZRCRUN_END, "A", "",
                 {{"PROG.ZRC", kProgram}, {"P.BIND", "intr 2 putdec\n"}}}), CaseName);
 
@@ -71,12 +73,18 @@ INSTANTIATE_TEST_SUITE_P(Refused, CommandLine, testing::Values(
     CommandCase{"ExtFiveDigits", {"--ext", "10000=nop", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
     CommandCase{"UnboundOtherThanNop", {"--unbound", "error", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
     CommandCase{"StepsNotANumber", {"--steps", "1e6", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
+    // 2^64 + 1 would wrap to a limit of 1; 2^64 - 1 is the "no limit" of --steps 0.
+    CommandCase{"StepsBeyond64Bits", {"--steps", "18446744073709551617", "PROG"}, ZRCRUN_BAD_COMMAND, "",
+                "zrcrun: bad value for --steps: 18446744073709551617" + kHint},
+    CommandCase{"StepsOfNoLimitsValue", {"--steps", "18446744073709551615", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
+    CommandCase{"StepsOfTwentyOneDigits", {"--steps", "000000000000000000001", "PROG"}, ZRCRUN_BAD_COMMAND, "",
+                ""},
     CommandCase{"BaseFiveDigits", {"--base", "10000", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
     CommandCase{"DataSizeAbove10000", {"--data-size", "10001", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
     CommandCase{"PeekOfNothing", {"--peek", "8000:0", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
     CommandCase{"PeekPastFFFF", {"--peek", "FFFF:2", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
     CommandCase{"BindingsFileMissing", {"--bindings", "NONE.BIND", "PROG"}, ZRCRUN_BAD_COMMAND, "",
-                "zrcrun: NONE.BIND: cannot read the bindings file\n"},
+                "zrcrun: NONE.BIND: cannot open the bindings file: No such file or directory\n"},
     CommandCase{"BindingsFileBadLine", {"--bindings", "P.BIND", "PROG"}, ZRCRUN_BAD_COMMAND, "",
                 "zrcrun: P.BIND:2: not a binding: expected \"intr N SERVICE\" or \"ext HHHH SERVICE\"\n",
                 {{"PROG.ZRC", kProgram}, {"P.BIND", "intr 2 putc\nintr 3\n"}}},
@@ -88,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P(NotLoaded, CommandLine, testing::Values(
     CommandCase{"IllegalFile", {"PROG"}, ZRCRUN_NOT_LOADED, "", "", {{"PROG.ZRC", "\r\n;00000$"}}},
     CommandCase{"NoEndMark", {"PROG"}, ZRCRUN_NOT_LOADED, "", "", {{"PROG.ZRC", "\r\n;000006"}}},
     CommandCase{"ImageOverTheDataRegion", {"--base", "7FFE", "PROG"}, ZRCRUN_NOT_LOADED, "",
-                "zrcrun: PROG.ZRC: the code image and the data region overlap\n"},
+                "zrcrun: PROG.ZRC: cannot load: the code image and the data region overlap\n"},
     CommandCase{"DataRegionPastFFFF", {"--data", "F000", "--data-size", "2000", "PROG"}, ZRCRUN_NOT_LOADED, "",
-                "zrcrun: PROG.ZRC: the data region passes FFFFh\n"},
+                "zrcrun: PROG.ZRC: cannot load: the data region passes FFFFh\n"},
     CommandCase{"ImagePastFFFF", {"--base", "FFFA", "--data", "0000", "PROG"}, ZRCRUN_NOT_LOADED, "",
-                "zrcrun: PROG.ZRC: the code image does not fit below 10000h\n"}), CaseName);
+                "zrcrun: PROG.ZRC: cannot load: the code image does not fit below 10000h\n"}), CaseName);
 
 // The image is 11 bytes with the loader's zero; at 7FF5 it ends right below the data region.
 TEST(Layout, ImageEndingAtTheDataRegionLoads) {
