@@ -823,8 +823,13 @@ const char* LayoutProblem(const MachineLayout& layout, uint32_t length) {
 }
 
 void ResetMachine(const ZrcImage& image, const MachineLayout& layout, uint64_t stepLimit) {
-  std::memset(M.memory, 0, sizeof M.memory);
+  std::memset(M.memory + M.usedBase, 0, M.usedLength);
+  std::memset(M.memory + M.usedData, 0, M.usedDataSize);
   std::memcpy(M.memory + layout.base, image.bytes, image.length);
+  M.usedBase = layout.base;
+  M.usedLength = image.length;
+  M.usedData = layout.data;
+  M.usedDataSize = layout.dataSize;
   M.base = layout.base;
   M.length = image.length;
   M.data = layout.data;

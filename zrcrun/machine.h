@@ -80,6 +80,9 @@ struct MachineState {
   uint64_t steps, stepLimit;
   uint32_t globalTop;  // the end of the global frame: the frame top of the main program
   const uint8_t* relocated;  // the image's relocation marks, for the trace
+  // The code image and the data region of the last reset: only they can have been
+  // written since, so the next reset clears only them (the rest of memory stays zero).
+  uint32_t usedBase, usedLength, usedData, usedDataSize;
 };
 extern MachineState Machine;
 

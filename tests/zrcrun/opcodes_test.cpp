@@ -291,6 +291,16 @@ TEST(Stops, BeforeAMarkOutsideTheImage) {
   EXPECT_EQ(RunMachineUntil(stops.data(), NO_STEP_LIMIT).error, RUN_OUTSIDE_PROGRAM);
 }
 
+// Each run starts from zero memory, whatever an earlier run in the process wrote: the
+// first stores 5 at 8005h, the second, its data region moved to 8004h, finds 0 there.
+TEST(Ends, EveryRunStartsFromZeroMemory) {
+  ResetServices(stdin, stdout, nullptr);
+  ASSERT_EQ(RunCode("09 09 46 3C 05").end, RunEnd::EXIT);
+  ASSERT_EQ(MemoryText(0x8005, 2), "05 00");
+  ASSERT_EQ(RunCode("81", {.base = 0x100, .data = 0x8004, .dataSize = 0x10}).end, RunEnd::EXIT);
+  EXPECT_EQ(StackText(), "00 00");
+}
+
 // EXIT inside a procedure ends the run; RET with no caller ends it too.
 TEST(Ends, ExitAndRet) {
   ResetServices(stdin, stdout, nullptr);
