@@ -88,16 +88,26 @@ uint16_t Shifted(uint16_t a, uint16_t b, bool left) {
 // ---- reals: the operations work on doubles, read from and written to the 5 bytes
 // without a call; the results are those of DecodeReal and EncodeReal bit for bit.
 
+// 2^e, exactly: doubling and halving are exact in the range the format reaches.
+constexpr double PowerOfTwo(int e) {
+  double r = 1.0;
+  for (; e > 0; --e) r *= 2.0;
+  for (; e < 0; ++e) r /= 2.0;
+  return r;
+}
+
 // 2^(b - 158) for every exponent byte b: the mantissa times it is the value, exactly.
 constexpr std::array<double, 256> REAL_SCALE = [] {
   std::array<double, 256> scale{};
-  constexpr int DOUBLE_BIAS = 1023;
-  for (int b = 0; b < 256; ++b) {
-    auto field = static_cast<uint64_t>(b - REAL_EXCESS - REAL_MANTISSA_POINT + DOUBLE_BIAS);
-    scale[static_cast<size_t>(b)] = std::bit_cast<double>(field << 52);
-  }
+  for (int b = 0; b < 256; ++b) scale[static_cast<size_t>(b)] = PowerOfTwo(b - REAL_EXCESS - REAL_MANTISSA_POINT);
   return scale;
 }();
+
+uint64_t BitsOf(double x) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
 
 double RealValue(const uint8_t* r) {
   return static_cast<double>(static_cast<int32_t>(MantissaAt(r + 1))) * REAL_SCALE[r[0]];
@@ -111,7 +121,7 @@ void PutRealBytes(uint8_t* r, uint32_t b, uint32_t m) {
 // x truncated into the 5 bytes as EncodeReal does it; false, the bytes unchanged, when
 // its magnitude is too big for the format.
 bool PutRealValue(double x, uint8_t* r) {
-  auto bits = std::bit_cast<uint64_t>(x);
+  uint64_t bits = BitsOf(x);
   int e = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
   if (x == 0.0 || e < REAL_EXPONENT_MIN) {
     PutRealBytes(r, REAL_EXCESS, 0);
