@@ -148,7 +148,7 @@ bool PutRealValue(double x, uint8_t* r) {
 
 enum : uint8_t { LODS_FRAME = PUSHS + 1, LODS_GLOBAL, HANDLER_COUNT };
 
-// The size each handler steps over, by handler.
+// The size each handler steps over, by handler (a test holds it to the instruction table).
 constexpr uint8_t HANDLER_SIZE[HANDLER_COUNT] = {
     1, 3, 3, 3, 3, 4, 1, 3, 3, 2, 2, 3, 2, 1, 1, 1,  // 00 EXIT ... 0F MUL
     1, 1, 1, 1, 1, 1, 1, 1, 3, 5, 1, 1, 1, 1, 1, 1,  // 10 DIV ... 1F STI
@@ -234,8 +234,8 @@ struct Stopping {
 // The start of every handler: the instruction's bytes lie in the image and the step
 // limit is not reached (else the slow path sorts out which error it is), the step is
 // counted, and the observer sees the instruction.
-#define STEP(n)                                                                  \
-  constexpr uint32_t SIZE = n;                                                   \
+#define STEP(kind)                                                               \
+  constexpr uint32_t SIZE = HANDLER_SIZE[kind];                                  \
   if constexpr (Observer::STOPPING) {                                            \
     if (observer.StopsAt(Wrap(static_cast<uint32_t>(pc - mem)), stepLimit - stepsLeft)) { \
       stop = Wrap(static_cast<uint32_t>(pc - mem));                              \
@@ -327,7 +327,7 @@ struct Stopping {
 // a b -> r for the operators that cannot fail.
 #define BINARY(kind, result)           \
   HANDLER(kind) {                      \
-    STEP(1);                           \
+    STEP(kind);                           \
     NEED(4);                           \
     uint16_t b = TOP();                \
     sp -= 2;                           \
@@ -338,7 +338,7 @@ struct Stopping {
 // ... a i -> ... x: the word at a + scale * i.
 #define SUBSCRIPT(kind, scale)                   \
   HANDLER(kind) {                                \
-    STEP(1);                                     \
+    STEP(kind);                                     \
     NEED(4);                                     \
     uint16_t i = TOP();                          \
     sp -= 2;                                     \
@@ -350,7 +350,7 @@ struct Stopping {
 // x y -> x op y, the double result truncated into the 5-byte format.
 #define REAL_ARITHMETIC(kind, op)                                      \
   HANDLER(kind) {                                                      \
-    STEP(1);                                                           \
+    STEP(kind);                                                           \
     NEED(2 * REAL_BYTES);                                              \
     uint8_t* x = sp - 2 * REAL_BYTES;                                  \
     double a = RealValue(x), b = RealValue(x + REAL_BYTES);            \
@@ -362,7 +362,7 @@ struct Stopping {
 // x y -> -1 or 0, an integer.
 #define REAL_COMPARE(kind, op)                                         \
   HANDLER(kind) {                                                      \
-    STEP(1);                                                           \
+    STEP(kind);                                                           \
     NEED(2 * REAL_BYTES);                                              \
     sp -= 2 * REAL_BYTES;                                              \
     bool holds = RealValue(sp) op RealValue(sp + REAL_BYTES);          \
@@ -439,12 +439,12 @@ dispatch:
 #endif
 
   HANDLER(EXIT) {
-    STEP(1);
+    STEP(EXIT);
     SAVE_REGISTERS(pc + SIZE);
     return {RunEnd::EXIT};
   }
   HANDLER(LOD) {
-    STEP(3);
+    STEP(LOD);
     uint32_t a = 0;
     VARIABLE(operand[0], operand[1], a);
     CHECK_MAPPED(a, 2);
@@ -452,7 +452,7 @@ dispatch:
     NEXT();
   }
   HANDLER(LDXB) {
-    STEP(3);
+    STEP(LDXB);
     NEED(2);
     uint32_t pointer = 0;
     VARIABLE(operand[0], operand[1], pointer);
@@ -460,7 +460,7 @@ dispatch:
     NEXT();
   }
   HANDLER(STO) {
-    STEP(3);
+    STEP(STO);
     uint16_t v = 0;
     POP(v);
     uint32_t a = 0;
@@ -470,7 +470,7 @@ dispatch:
     NEXT();
   }
   HANDLER(STXB) {
-    STEP(3);
+    STEP(STXB);
     uint16_t i = 0, v = 0;
     POP(v);
     POP(i);
@@ -480,7 +480,7 @@ dispatch:
     NEXT();
   }
   HANDLER(CALL) {
-    STEP(4);
+    STEP(CALL);
     uint32_t level = CallLevel(operand[0]);
     uint32_t args = CallArgumentBytes(operand[0]);
     if (pendingArgs != UNSET) {
@@ -503,7 +503,7 @@ dispatch:
     JUMP(WordAt(operand + 1));
   }
   HANDLER(RET) {
-    STEP(1);
+    STEP(RET);
     if (callCount == 0) {
       SAVE_REGISTERS(pc + SIZE);
       return {RunEnd::RET};
@@ -517,11 +517,11 @@ dispatch:
     JUMP(r.returnAddress);
   }
   HANDLER(JMP) {
-    STEP(3);
+    STEP(JMP);
     JUMP(WordAt(operand));
   }
   HANDLER(JPF) {
-    STEP(3);
+    STEP(JPF);
     uint16_t v = 0;
     POP(v);
     if (v == 0) JUMP(WordAt(operand));
@@ -529,7 +529,7 @@ dispatch:
   }
   // The current frame grows to n bytes; the new bytes are zero.
   HANDLER(ENTER) {
-    STEP(2);
+    STEP(ENTER);
     uint32_t top = fp + operand[0];
     if (top > ft) {
       if (top > dataEnd) FAIL(RUN_FRAME_OVERFLOW);
@@ -540,17 +540,17 @@ dispatch:
     NEXT();
   }
   HANDLER(ARGS) {
-    STEP(2);
+    STEP(ARGS);
     pendingArgs = operand[0];
     NEXT();
   }
   HANDLER(PUSHW) {
-    STEP(3);
+    STEP(PUSHW);
     PUSH(WordAt(operand));
     NEXT();
   }
   HANDLER(INTR) {
-    STEP(2);
+    STEP(INTR);
     static const ServiceBinding unbound{};
     uint8_t n = operand[0];
     SERVICE(n < INTR_ROUTINES ? Services.intr[n] : unbound, RUN_UNBOUND_INTR, n);
@@ -559,7 +559,7 @@ dispatch:
   BINARY(SUB, Wrap(uint32_t{a} - b))
   BINARY(MUL, Wrap(static_cast<uint32_t>(Signed(a) * Signed(b))))
   HANDLER(DIV) {
-    STEP(1);
+    STEP(DIV);
     NEED(4);
     uint16_t b = TOP();
     sp -= 2;
@@ -568,7 +568,7 @@ dispatch:
     NEXT();
   }
   HANDLER(NEG) {
-    STEP(1);
+    STEP(NEG);
     NEED(2);
     SET_TOP(Wrap(0u - TOP()));
     NEXT();
@@ -581,7 +581,7 @@ dispatch:
   BINARY(LT, Truth(Signed(a) < Signed(b)))
   // ... lim c -> ...: continue while c <= lim, the limit staying; else leave without it.
   HANDLER(FORTEST) {
-    STEP(3);
+    STEP(FORTEST);
     NEED(4);
     sp -= 2;
     if (Signed(WordAt(sp)) <= Signed(TOP())) {
@@ -591,7 +591,7 @@ dispatch:
     JUMP(WordAt(operand));
   }
   HANDLER(FORNEXT) {
-    STEP(5);
+    STEP(FORNEXT);
     uint32_t a = 0;
     VARIABLE(operand[0], operand[1], a);
     CHECK_MAPPED(a, 2);
@@ -603,7 +603,7 @@ dispatch:
   BINARY(OR, static_cast<uint16_t>(a | b))
   BINARY(AND, static_cast<uint16_t>(a & b))
   HANDLER(NOT) {
-    STEP(1);
+    STEP(NOT);
     NEED(2);
     SET_TOP(static_cast<uint16_t>(~TOP()));
     NEXT();
@@ -612,7 +612,7 @@ dispatch:
   BINARY(IDXA, Wrap(a + 2u * b))
   // ... p v -> ...: the word at p := v.
   HANDLER(STI) {
-    STEP(1);
+    STEP(STI);
     uint16_t v = 0, p = 0;
     POP(v);
     POP(p);
@@ -622,59 +622,59 @@ dispatch:
   }
   SUBSCRIPT(IDX, 2u)
   HANDLER(ADDR) {
-    STEP(3);
+    STEP(ADDR);
     uint32_t a = 0;
     VARIABLE(operand[0], operand[1], a);
     PUSH(static_cast<uint16_t>(a));
     NEXT();
   }
   HANDLER(LDXBS) {
-    STEP(2);
+    STEP(LDXBS);
     NEED(2);
     LOAD_BYTE_ELEMENT(SHORT(operand[0]));
     NEXT();
   }
   HANDLER(JMPB) {
-    STEP(2);
+    STEP(JMPB);
     JUMP(BackTarget(static_cast<uint32_t>(pc - mem), operand[0]));
   }
   HANDLER(PUSHB) {
-    STEP(2);
+    STEP(PUSHB);
     PUSH(static_cast<uint16_t>(static_cast<int8_t>(operand[0])));
     NEXT();
   }
   // ... s v -> ... s: jump when v differs from the selector that stays.
   HANDLER(CASE) {
-    STEP(3);
+    STEP(CASE);
     NEED(4);
     sp -= 2;
     if (WordAt(sp) != TOP()) JUMP(WordAt(operand));
     NEXT();
   }
   HANDLER(JSR) {
-    STEP(3);
+    STEP(JSR);
     PUSH(Wrap(static_cast<uint32_t>(pc + SIZE - mem)));
     JUMP(WordAt(operand));
   }
   HANDLER(RTS) {
-    STEP(1);
+    STEP(RTS);
     uint16_t r = 0;
     POP(r);
     JUMP(r);
   }
   HANDLER(DROP) {
-    STEP(1);
+    STEP(DROP);
     NEED(2);
     sp -= 2;
     NEXT();
   }
   HANDLER(CALLX) {
-    STEP(3);
+    STEP(CALLX);
     uint16_t w = WordAt(operand);
     SERVICE(Services.ext[w], RUN_UNBOUND_CALLX, w);
   }
   HANDLER(LODR) {
-    STEP(3);
+    STEP(LODR);
     uint32_t a = 0;
     VARIABLE(operand[0], operand[1], a);
     CHECK_MAPPED(a, REAL_BYTES);
@@ -684,7 +684,7 @@ dispatch:
     NEXT();
   }
   HANDLER(STOR) {
-    STEP(3);
+    STEP(STOR);
     NEED(REAL_BYTES);
     sp -= REAL_BYTES;
     uint32_t a = 0;
@@ -694,7 +694,7 @@ dispatch:
     NEXT();
   }
   HANDLER(PUSHR) {
-    STEP(6);
+    STEP(PUSHR);
     ROOM(REAL_BYTES);
     CopyReal(sp, operand);
     sp += REAL_BYTES;
@@ -705,7 +705,7 @@ dispatch:
   REAL_ARITHMETIC(FMUL, *)
   REAL_ARITHMETIC(FDIV, /)
   HANDLER(FNEG) {
-    STEP(1);
+    STEP(FNEG);
     NEED(REAL_BYTES);
     uint8_t* x = sp - REAL_BYTES;
     if (!PutRealValue(-RealValue(x), x)) FAIL(RUN_REAL_OVERFLOW);
@@ -721,7 +721,7 @@ dispatch:
   SUBSCRIPT(FIDXP, 5u)
   // ... r i -> ... e: r holds an array address in its first two bytes; e is its element i.
   HANDLER(FIDX) {
-    STEP(1);
+    STEP(FIDX);
     NEED(REAL_BYTES + 2);
     uint16_t i = TOP();
     uint8_t* r = sp - 2 - REAL_BYTES;
@@ -733,7 +733,7 @@ dispatch:
   }
   // ... p x -> ...: the 5 bytes at p := x.
   HANDLER(FSTI) {
-    STEP(1);
+    STEP(FSTI);
     NEED(REAL_BYTES + 2);
     sp -= REAL_BYTES + 2;
     uint32_t p = WordAt(sp);
@@ -742,7 +742,7 @@ dispatch:
     NEXT();
   }
   HANDLER(STOS) {
-    STEP(2);
+    STEP(STOS);
     uint16_t v = 0;
     POP(v);
     uint32_t a = SHORT(operand[0]);
@@ -751,7 +751,7 @@ dispatch:
     NEXT();
   }
   HANDLER(STXBS) {
-    STEP(2);
+    STEP(STXBS);
     uint16_t i = 0, v = 0;
     POP(v);
     POP(i);
@@ -761,19 +761,19 @@ dispatch:
   BINARY(SHL, Shifted(a, b, true))
   BINARY(SHR, Shifted(a, b, false))
   HANDLER(PUSHS) {
-    STEP(1);
+    STEP(PUSHS);
     PUSH(static_cast<uint16_t>(PushsValue(operand[-1])));
     NEXT();
   }
   HANDLER(LODS_FRAME) {
-    STEP(1);
+    STEP(LODS_FRAME);
     uint32_t a = Wrap(fp + (operand[-1] - LODS));
     CHECK_MAPPED(a, 2);
     PUSH(WordAt(mem + a));
     NEXT();
   }
   HANDLER(LODS_GLOBAL) {
-    STEP(1);
+    STEP(LODS_GLOBAL);
     uint32_t a = Wrap(data + (operand[-1] - LODS));
     CHECK_MAPPED(a, 2);
     PUSH(WordAt(mem + a));
