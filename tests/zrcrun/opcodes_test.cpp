@@ -276,6 +276,28 @@ TEST(Stops, BeforeAMarkAndAtAStepCount) {
   EXPECT_EQ(Machine.steps, 4u);
 }
 
+// Without marks and a step count the debugger's run is the plain run: the same end,
+// error, place, steps, stack and global frame.
+TEST(Stops, NoneMakesThePlainRun) {
+  ResetServices(stdin, stdout, nullptr);
+  std::vector<uint8_t> stops(ADDRESS_SPACE, 0);
+  for (const char* code : {"09 09 41 3C 05 85 42 0D 3C 05 85 0B 30 00 17 08 14 01 23 0A",
+                           "09 09 42 43 05 24 09 01 00 09 06 21 02 00 3C 05 82 3C 07 84 80 06",
+                           "2C 81 40 00 00 00 2C 80 40 00 00 00 30 2C 00 00 00 00 00 30", "40 27"}) {
+    RunOutcome plain = RunCode(code);
+    std::string stack = StackText(), frame = MemoryText(0x8000, 16);
+    uint64_t steps = Machine.steps;
+    LoadCode(code);
+    RunOutcome debugged = RunMachineUntil(stops.data(), NO_STEP_LIMIT);
+    EXPECT_EQ(debugged.end, plain.end) << code;
+    EXPECT_EQ(debugged.error, plain.error) << code;
+    EXPECT_EQ(debugged.offset, plain.offset) << code;
+    EXPECT_EQ(Machine.steps, steps) << code;
+    EXPECT_EQ(StackText(), stack) << code;
+    EXPECT_EQ(MemoryText(0x8000, 16), frame) << code;
+  }
+}
+
 // A mark outside the image stops the run there before the fetch could fail.
 TEST(Stops, BeforeAMarkOutsideTheImage) {
   ResetServices(stdin, stdout, nullptr);
