@@ -21,7 +21,9 @@ namespace {
 // Trying one spelling costs about as much as reading this many bytes of a directory (as
 // the host gives its size): a name whose spellings cost less than reading its directory
 // is matched by trying them, in byte order, so that the first one found is the match.
+// A directory of up to LARGE_DIRECTORY bytes is read at once, which costs little.
 constexpr off_t PROBE_COST = 128;
+constexpr off_t LARGE_DIRECTORY = 16384;
 constexpr size_t MOST_PROBED_LETTERS = 24;
 
 // The entries of one directory in the order the host gave them: each lookup passes over
@@ -50,6 +52,8 @@ struct MatchingState {
   std::vector<DirectoryEntries> directories;
   std::vector<MatchedName> names;
   std::vector<KnownEntry> entries;
+  std::vector<std::string> told;  // the names whose several matches have been told
+  MatchedName ambiguous;          // the last such match not yet told: taken and other
 };
 MatchingState Matching;
 
@@ -84,16 +88,21 @@ const char* NameAt(const DirectoryEntries& entries, uint32_t start) {
   return entries.names.c_str() + start;
 }
 
-// Of the names that equal part ignoring case, the first in byte order so far.
-void KeepFirst(const char*& first, const char* name, const char* part) {
-  if (CompareFolded(name, part) == 0 && (first == nullptr || std::strcmp(name, first) < 0)) first = name;
-}
+// Of the names that equal a part ignoring case, the first and the second in byte order
+// among those seen so far (empty while there is none).
+struct EqualNames {
+  std::string first;
+  std::string second;
+};
 
-// The first entry in byte order that equals part ignoring case, or null.
-const char* FirstEqual(const DirectoryEntries& entries, const std::string& part) {
-  const char* first = nullptr;
-  for (uint32_t start : entries.starts) KeepFirst(first, NameAt(entries, start), part.c_str());
-  return first;
+void KeepIfEqual(EqualNames& equal, const char* name, const std::string& part) {
+  if (CompareFolded(name, part.c_str()) != 0) return;
+  if (equal.first.empty() || std::strcmp(name, equal.first.c_str()) < 0) {
+    equal.second = std::move(equal.first);
+    equal.first = name;
+  } else if (equal.second.empty() || std::strcmp(name, equal.second.c_str()) < 0) {
+    equal.second = name;
+  }
 }
 
 // Where the entry of exactly that name is kept, or the end.
@@ -175,12 +184,14 @@ enum SpellingResult { SPELLING_FOUND, SPELLING_NONE, SPELLING_UNSURE };
 
 // Tries the spellings of the last part that differ from it only in the case of ASCII
 // letters, in byte order: at each letter upper case before lower, the first letter
-// weighing most. Unsure when the host could not say whether a spelling exists.
+// weighing most. The first found is the match; the trying goes on to a second one, so
+// that two spellings on disk are told as a reading of the directory tells them. Unsure
+// when the host could not say whether a spelling exists.
 SpellingResult TrySpellings(const OpenDirectory& d, const PathParts& parts,
-                            const std::vector<size_t>& letters, std::string& found) {
+                            const std::vector<size_t>& letters, EqualNames& equal) {
   const uint32_t count = 1u << letters.size();
   std::string spelled = parts.part;
-  for (uint32_t mask = 0; mask < count; ++mask) {
+  for (uint32_t mask = 0; mask < count && equal.second.empty(); ++mask) {
     for (size_t j = 0; j < letters.size(); ++j) {
       char upper = static_cast<char>(Folded(parts.part[letters[j]]));
       bool lower = (mask >> (letters.size() - 1 - j)) & 1u;
@@ -188,17 +199,17 @@ SpellingResult TrySpellings(const OpenDirectory& d, const PathParts& parts,
     }
     if (spelled == parts.part) continue;  // the caller found it missing
     if (SpellingExists(d, parts, spelled)) {
-      found = parts.prefix + spelled;
-      return SPELLING_FOUND;
+      (equal.first.empty() ? equal.first : equal.second) = spelled;
+      continue;
     }
     if (errno != ENOENT && errno != ENOTDIR) return SPELLING_UNSURE;
   }
-  return SPELLING_NONE;
+  return equal.first.empty() ? SPELLING_NONE : SPELLING_FOUND;
 }
 
 // True when trying the part's spellings costs less than reading its directory.
 bool SpellingsCostLess(const OpenDirectory& d, const std::vector<size_t>& letters) {
-  if (!d.known || letters.size() > MOST_PROBED_LETTERS) return false;
+  if (!d.known || d.info.st_size <= LARGE_DIRECTORY || letters.size() > MOST_PROBED_LETTERS) return false;
   return (off_t{1} << letters.size()) * PROBE_COST <= d.info.st_size;
 }
 
@@ -214,10 +225,25 @@ const MatchedName* KnownName(const std::string& path) {
   return nullptr;
 }
 
+// Several entries matching is worth telling, once per name in a run.
+void NoteAmbiguity(const std::string& path, const std::string& taken, const std::string& other) {
+  if (std::find(Matching.told.begin(), Matching.told.end(), path) != Matching.told.end()) return;
+  if (Matching.keep) Matching.told.push_back(path);
+  Matching.ambiguous = {taken, other};
+}
+
+// The match is the first entry in byte order; the second is told of.
+std::string Matched(const EqualNames& equal, const PathParts& parts, const std::string& path) {
+  if (equal.first.empty()) return path;
+  if (!equal.second.empty()) NoteAmbiguity(path, parts.prefix + equal.first, parts.prefix + equal.second);
+  return parts.prefix + equal.first;
+}
+
 std::string MatchInDirectory(const DirectoryEntries& entries, const PathParts& parts,
                              const std::string& path) {
-  const char* name = FirstEqual(entries, parts.part);
-  return name == nullptr ? path : parts.prefix + name;
+  EqualNames equal;
+  for (uint32_t start : entries.starts) KeepIfEqual(equal, NameAt(entries, start), parts.part);
+  return Matched(equal, parts, path);
 }
 
 // Outside a run the directory is passed over once without keeping its names.
@@ -225,15 +251,9 @@ std::string ReadAndMatch(OpenDirectory& d, const PathParts& parts, const std::st
   int fd = d.fd;
   d.fd = -1;  // the reading closes it
   if (!Matching.keep) {
-    std::string first;
-    bool found = false;
-    bool read = ReadEntries(fd, [&](const char* name) {
-      if (CompareFolded(name, parts.part.c_str()) == 0 && (!found || std::strcmp(name, first.c_str()) < 0)) {
-        first = name;
-        found = true;
-      }
-    });
-    return read && found ? parts.prefix + first : path;
+    EqualNames equal;
+    if (!ReadEntries(fd, [&](const char* name) { KeepIfEqual(equal, name, parts.part); })) return path;
+    return Matched(equal, parts, path);
   }
   DirectoryEntries entries;
   entries.dir = parts.dir;
@@ -255,10 +275,9 @@ std::string MatchByHost(const PathParts& parts, const std::string& path) {
   OpenDirectory d = OpenOf(parts.dir);
   std::string host;
   if (SpellingsCostLess(d, letters)) {
-    std::string found;
-    SpellingResult result = TrySpellings(d, parts, letters, found);
-    if (result != SPELLING_UNSURE) {
-      host = result == SPELLING_FOUND ? found : path;
+    EqualNames equal;
+    if (TrySpellings(d, parts, letters, equal) != SPELLING_UNSURE) {
+      host = Matched(equal, parts, path);
       if (Matching.keep) Matching.names.push_back({path, host});
     }
   }
@@ -290,6 +309,14 @@ void NoteChange(const std::string& path, Change change) {
 }
 
 }  // namespace
+
+bool TakeAmbiguousMatch(std::string& taken, std::string& other) {
+  if (Matching.ambiguous.path.empty()) return false;
+  taken = Matching.ambiguous.path;
+  other = Matching.ambiguous.host;
+  Matching.ambiguous = MatchedName{};
+  return true;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

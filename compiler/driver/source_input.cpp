@@ -3,6 +3,7 @@
 // unbuffered so that the main file's buffered reader keeps its place.
 #include "compiler/driver/source_input.h"
 
+#include <string>
 #include <string_view>
 
 #include "compiler/driver/device_record.h"
@@ -25,6 +26,13 @@ constexpr uint16_t ALL_TRAPS = 0xFFFF;
 constexpr uint16_t IO_ERROR_TRAP = 1u << (RTE_IO_ERROR - 1);
 
 SourceSwitchObserver SwitchObserver = nullptr;
+std::vector<std::string> FilesRead;
+
+// The slot's file starts, under the name it was opened by.
+void BeginFile(uint16_t source, const char* name) {
+  FilesRead.push_back(OpenedFileName(SourceHandle, name));
+  BeginSourceFile(source, FilesRead.back().c_str());
+}
 
 void NoteSwitch() {
   if (SwitchObserver != nullptr) SwitchObserver(IncludeDepth);
@@ -44,6 +52,14 @@ void SkipIncludeStatement() {
   while (CurChar != ';' && CurChar != CH_EOF) GetChar();
 }
 
+// Why an include name was refused, for the note of error 70.
+const char* NameRefusal = nullptr;
+
+bool RefuseName(const char* why) {
+  NameRefusal = why;
+  return false;
+}
+
 // include-name: blanks, then any characters up to ";" on the same line. The name's
 // last character carries the end mark; length is its length then.
 bool ReadFileName(char name[FILE_NAME_SIZE], int& length) {
@@ -53,20 +69,36 @@ bool ReadFileName(char name[FILE_NAME_SIZE], int& length) {
   }
   length = 0;
   while (CurChar != ';') {
-    if (CurChar == CH_LF) return false;
+    if (CurChar == CH_LF) return RefuseName("the name must end with \";\" on its line");
     name[length++] = static_cast<char>(CurChar);
-    if (length == FILE_NAME_SIZE) return false;
+    if (length == FILE_NAME_SIZE) return RefuseName("the name is too long: 80 characters or more, 78 at most");
     GetChar();
   }
-  if (length == 0) return false;
+  if (length == 0) return RefuseName("no file name before the \";\"");
   if (ExtensionPoint(std::string_view(name, static_cast<size_t>(length))) < static_cast<size_t>(length)) {
     name[length - 1] = static_cast<char>(name[length - 1] | NAME_END_MARK);
     return true;
   }
-  if (length + 4 >= FILE_NAME_SIZE) return false;  // room for the default extension
+  // room for the default extension
+  if (length + 4 >= FILE_NAME_SIZE)
+    return RefuseName("the name is too long: 80 characters or more with its extension, 78 at most");
   WriteFileExtension(name, length, ".MRV");
   length += 4;
   return true;
+}
+
+// The note of error 70 for a name that was read: the host file looked for, from which
+// directory, and why it could not be read.
+std::string LookupNote(const char* name, int length, const char* reason) {
+  std::string formed = FormedFileName(name);
+  if (!FileNameIsWhole(name, static_cast<size_t>(length))) {
+    if (length > NAME_LIMIT)
+      return "the name is too long: " + std::to_string(length) + " characters with its extension, " +
+             std::to_string(NAME_LIMIT) + " at most";
+    return "the name would be cut at a comma or a character above 127";
+  }
+  return HostPathOf(formed) + " was looked for (in any case) from the working directory " +
+         WorkingDirectory() + ": " + reason;
 }
 
 // A file that is open in the chain of includes now (the main file among them) would
@@ -96,7 +128,7 @@ void WriteIncludingLine(const char* name) {
 
 void OpenSource(const char* name) {
   SourceHandle = FileOpen(name, 0);
-  BeginSourceFile(0, ShownFileName(name).c_str());
+  BeginFile(0, name);
 }
 
 void OpenSourceHandle(int16_t handle, const char* shownName) {
@@ -135,7 +167,7 @@ void BeginInclude() {
   char name[FILE_NAME_SIZE];
   int length = 0;
   if (!ReadFileName(name, length)) {
-    ReportError(ERR_BAD_FILE_SPEC);
+    ReportError(ERR_BAD_FILE_SPEC, NameRefusal);
     SkipIncludeStatement();
     return;
   }
@@ -148,13 +180,13 @@ void BeginInclude() {
   int16_t handle = FileNameIsWhole(name, static_cast<size_t>(length)) ? OpenIncludeFile(name)
                                                                       : NO_HANDLE;
   if (handle == NO_HANDLE) {
-    ReportError(ERR_BAD_FILE_SPEC);
+    ReportError(ERR_BAD_FILE_SPEC, LookupNote(name, length, LastIoReason()).c_str());
     return;
   }
   IncludeStack[IncludeDepth++] = SourceHandle;
   SourceHandle = handle;
   FileSelect(SourceHandle, 'i');
-  BeginSourceFile(IncludeDepth, ShownFileName(name).c_str());
+  BeginFile(IncludeDepth, name);
   WriteIncludingLine(name);
   NoteSwitch();
 }
@@ -169,6 +201,8 @@ void EndInclude() {
   NoteSwitch();
 }
 
+const std::vector<std::string>& SourceFilesRead() { return FilesRead; }
+
 void SetSourceSwitchObserver(SourceSwitchObserver observer) { SwitchObserver = observer; }
 
 void ResetSourceInput() {
@@ -177,5 +211,6 @@ void ResetSourceInput() {
   IncludeDepth = 0;
   for (int16_t& handle : IncludeStack) handle = NO_HANDLE;
   SwitchObserver = nullptr;
+  FilesRead.clear();
   ResetSourcePositions();
 }

@@ -67,8 +67,8 @@ inline void MarkConsumed() { Positions.consumed = Positions.current; }
 // The scanner starts a token at the current character.
 inline void MarkTokenStart() { Positions.tokenStart = Positions.current; }
 
-// A file opened in the slot starts at line 1, column 1. The name is the file's as it
-// was opened, as the file layer shows it (ShownFileName).
+// A file opened in the slot starts at line 1, column 1. The name is the host file's
+// that was opened, spelt as on disk (OpenedFileName).
 void BeginSourceFile(uint16_t source, const char* shownName);
 const char* SourceFileName(uint16_t source);
 

@@ -186,32 +186,45 @@ const FileSet kLookedFor = {{"primes.mrv", ""},         {"primes.zrc", ""},
                             {"averylongprogramname.mrv", ""}, {"alongnameintwocases.mrv", ""},
                             {"ALongNameInTwoCases.mrv", ""}, {"f00042.txt", ""}};
 
+// Each host name, and after it the two spellings told when there were several (in a
+// run the file layer takes them for its warning, so only a look outside one sees them).
 std::vector<std::string> LookUpAll(const ScratchDir& dir, bool inRun) {
   std::vector<std::string> seen;
+  std::string prefix = inRun ? "" : dir.Path() + "/";
+  auto lookUp = [&](const char* formed) {
+    std::string host = inRun ? Host(formed) : MatchLastPart(prefix + formed);
+    seen.push_back(host.substr(prefix.size()));
+    std::string taken, other;
+    if (TakeAmbiguousMatch(taken, other))
+      seen.push_back("told " + taken.substr(prefix.size()) + " " + other.substr(prefix.size()));
+  };
   if (inRun) {
     RunPiece(dir, [&] {
-      for (const LookupCase& c : kLookups) seen.push_back(Host(c.formed));
+      for (const LookupCase& c : kLookups) lookUp(c.formed);
     });
   } else {
-    for (const LookupCase& c : kLookups) {
-      std::string host = MatchLastPart(dir.Path() + "/" + c.formed);
-      seen.push_back(host.substr(dir.Path().size() + 1));
-    }
+    for (const LookupCase& c : kLookups) lookUp(c.formed);
   }
   return seen;
 }
 
 TEST(NameMatch, LargeDirectoryOfLowerCaseNames) {
-  std::vector<std::string> expected;
-  for (const LookupCase& c : kLookups) expected.push_back(c.host);
+  std::vector<std::string> hosts, told;
+  for (const LookupCase& c : kLookups) {
+    hosts.push_back(c.host);
+    told.push_back(c.host);
+    if (std::string(c.formed) == "TWO.MRV") told.push_back("told Two.mrv two.mrv");
+    if (std::string(c.formed) == "ALONGNAMEINTWOCASES.MRV")
+      told.push_back("told ALongNameInTwoCases.mrv alongnameintwocases.mrv");
+  }
   ScratchDir small, large;
   small.WriteAll(kLookedFor);
   large.WriteAll(kLookedFor);
   LowerCaseCrowd(large);
-  for (bool inRun : {true, false}) {
-    EXPECT_EQ(LookUpAll(small, inRun), expected) << (inRun ? "in a run" : "outside a run");
-    EXPECT_EQ(LookUpAll(large, inRun), expected) << (inRun ? "in a run" : "outside a run");
-  }
+  EXPECT_EQ(LookUpAll(small, true), hosts);
+  EXPECT_EQ(LookUpAll(large, true), hosts);
+  EXPECT_EQ(LookUpAll(small, false), told);
+  EXPECT_EQ(LookUpAll(large, false), told);
 }
 
 }  // namespace
