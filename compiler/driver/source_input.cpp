@@ -26,6 +26,7 @@ constexpr uint16_t ALL_TRAPS = 0xFFFF;
 constexpr uint16_t IO_ERROR_TRAP = 1u << (RTE_IO_ERROR - 1);
 
 SourceSwitchObserver SwitchObserver = nullptr;
+CommentObserver CommentWatcher = nullptr;
 std::vector<std::string> FilesRead;
 
 // The slot's file starts, under the name it was opened by.
@@ -36,6 +37,10 @@ void BeginFile(uint16_t source, const char* name) {
 
 void NoteSwitch() {
   if (SwitchObserver != nullptr) SwitchObserver(IncludeDepth);
+}
+
+void NoteComment(CommentStep step) {
+  if (CommentWatcher != nullptr) CommentWatcher(step);
 }
 
 // The end of file is no source character: it never reaches the listing, so that the
@@ -145,9 +150,11 @@ void GetChar() {
   ReadAndEcho();
   MarkConsumed();
   while (CurChar == '\\') {
+    NoteComment(CM_OPENS);
     do ReadAndEcho();
     while (CurChar != CH_LF && CurChar != '\\' && CurChar != CH_EOF);
     if (CurChar == CH_EOF) return;
+    NoteComment(CM_CLOSES);
     ReadAndEcho();
   }
 }
@@ -205,12 +212,15 @@ const std::vector<std::string>& SourceFilesRead() { return FilesRead; }
 
 void SetSourceSwitchObserver(SourceSwitchObserver observer) { SwitchObserver = observer; }
 
+void SetCommentObserver(CommentObserver observer) { CommentWatcher = observer; }
+
 void ResetSourceInput() {
   CurChar = CH_EOF;
   SourceHandle = NO_HANDLE;
   IncludeDepth = 0;
   for (int16_t& handle : IncludeStack) handle = NO_HANDLE;
   SwitchObserver = nullptr;
+  CommentWatcher = nullptr;
   FilesRead.clear();
   ResetSourcePositions();
 }
