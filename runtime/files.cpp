@@ -38,6 +38,7 @@ struct HandleSlot {
   uint8_t ahead[BLOCK_SIZE];
   uint16_t aheadCount = 0;
   uint16_t aheadIndex = 0;
+  bool atStart = true;  // nothing read or written since it was opened or rewound
 };
 HandleSlot Slots[HANDLE_SLOTS];
 
@@ -148,10 +149,7 @@ bool Caught[STOP_SIGNAL_COUNT];  // false: ignored or handled when the hold bega
 
 std::string FormName(const char* name) { return FormedFileName(name); }
 
-bool EntryExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
+bool EntryExists(const std::string& path) { return LookUpEntry(path, false).exists; }
 
 // Two spellings on disk of one name: the one taken is told, with the other.
 std::string MapToHost(const std::string& formed) {
@@ -185,6 +183,7 @@ int16_t TakeSlot(int16_t slot, int fd, const std::string& path, const struct sta
   s.device = info.st_dev;
   s.inode = info.st_ino;
   s.aheadCount = s.aheadIndex = 0;
+  s.atStart = true;
   return static_cast<int16_t>(FIRST_HANDLE + slot);
 }
 
@@ -229,6 +228,7 @@ int HandleRead(int16_t handle, uint8_t* dst, uint16_t max) {
   }
   if (slot->aheadIndex == slot->aheadCount) {
     ssize_t got;
+    slot->atStart = false;
     do got = read(slot->fd, slot->ahead, BLOCK_SIZE);
     while (got < 0 && errno == EINTR);
     if (got < 0) NoteIoCause("read", slot->path.c_str(), errno);
@@ -260,6 +260,7 @@ bool HandleWrite(int16_t handle, const uint8_t* src, uint16_t count) {
   CloseReadWindow();  // the read-ahead may be the one it stands for
   DropReadAhead(*slot);
   while (count > 0) {
+    slot->atStart = false;
     ssize_t done = write(slot->fd, src, count);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
@@ -277,7 +278,8 @@ void Rewind(int16_t handle) {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return;
   slot->aheadCount = slot->aheadIndex = 0;
-  lseek(slot->fd, 0, SEEK_SET);
+  if (!slot->atStart) lseek(slot->fd, 0, SEEK_SET);
+  slot->atStart = true;
 }
 
 // The 0x1A comes once at the end; asking again is an I/O error.
@@ -461,10 +463,9 @@ bool FileDesignates(const char* name, int16_t handle) {
   if (Memory.lookup != nullptr || MemoryOf(handle) != nullptr) return MemoryDesignates(name, handle);
   std::string formed = FormName(name);
   HandleSlot* slot = SlotOf(handle);
-  struct stat info;
-  if (formed.empty() || slot == nullptr || stat(MapToHost(formed).c_str(), &info) != 0)
-    return false;
-  return info.st_dev == slot->device && info.st_ino == slot->inode;
+  if (formed.empty() || slot == nullptr) return false;
+  HostEntry entry = LookUpEntry(MapToHost(formed), true);
+  return entry.exists && entry.device == slot->device && entry.inode == slot->inode;
 }
 
 bool FileNameIsWhole(const char* name, size_t length) {
@@ -476,11 +477,10 @@ bool FileNameIsWhole(const char* name, size_t length) {
 bool FileNamesCoincide(const char* a, const char* b) {
   std::string first = MapToHost(FormName(a));
   std::string second = MapToHost(FormName(b));
-  struct stat x, y;
-  bool firstExists = stat(first.c_str(), &x) == 0;
-  bool secondExists = stat(second.c_str(), &y) == 0;
-  if (firstExists && secondExists) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-  if (firstExists != secondExists) return false;
+  HostEntry x = LookUpEntry(first, true);
+  HostEntry y = LookUpEntry(second, true);
+  if (x.exists && y.exists) return x.device == y.device && x.inode == y.inode;
+  if (x.exists != y.exists) return false;
   size_t firstSlash = first.rfind('/') + 1;
   size_t secondSlash = second.rfind('/') + 1;
   return first.compare(0, firstSlash, second, 0, secondSlash) == 0 &&
@@ -543,8 +543,8 @@ void HoldHostFile(const std::string& path, const struct stat& info) {
 // The file a stand-in replaces: through a symbolic link, the file it points to, so
 // that the link stays as it was.
 std::string StandInTarget(const std::string& host) {
-  struct stat info;
-  if (lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return host;
+  HostEntry entry = LookUpEntry(host, false);
+  if (!entry.exists || !S_ISLNK(entry.mode)) return host;
   char* resolved = realpath(host.c_str(), nullptr);
   if (resolved == nullptr) return host;
   std::string target = resolved;

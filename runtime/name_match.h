@@ -3,6 +3,8 @@
 // directory, and what a run learns of a directory is kept for the rest of the run.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,20 @@
 // last part replaced by the first entry in byte order of its directory that equals it
 // ignoring ASCII case; else the path itself.
 std::string MatchLastPart(const std::string& path);
+
+// What the host says of an entry: whether it exists, its type and permission bits and
+// its identity, or the error number of the failed look.
+struct HostEntry {
+  bool exists = false;
+  mode_t mode = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  int error = 0;
+};
+// The entry at path, through a final symbolic link (follow) or not. During a run each
+// look is kept until the run itself changes a directory entry, so that the same name
+// costs the host one look however often the run asks; errno is set as the look left it.
+HostEntry LookUpEntry(const std::string& path, bool follow);
 
 // True when the two names are equal ignoring ASCII case.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
@@ -25,7 +41,7 @@ const std::string* ChooseMatchingName(const std::vector<std::string>& names,
 // When the last match took one of several entries that equal the name ignoring case:
 // the path taken and the next such entry in byte order (both with the directory part).
 // Each name is told once in a run; false when there is nothing (more) to tell. A name
-// matched in a large directory by trying its spellings is not told.
+// matched by trying its spellings is told as one matched by reading its directory.
 bool TakeAmbiguousMatch(std::string& taken, std::string& other);
 
 // The run itself made or removed the entry (a create, a delete, either side of a

@@ -4,9 +4,8 @@
 #include "runtime/run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "runtime/command_tail.h"
 #include "runtime/devices.h"
@@ -19,9 +18,13 @@ namespace {
 
 // A closed standard descriptor would be taken by the next file opened, so that console
 // text would land in that file: each one closed at the start is opened on /dev/null.
+// One poll tells of all three: a closed one is marked POLLNVAL.
 void OpenClosedStandardStreams() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+  pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (poll(streams, 3, 0) < 0) return;
+  for (const pollfd& stream : streams) {
+    int fd = stream.fd;
+    if ((stream.revents & POLLNVAL) == 0) continue;
     int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
       dup2(opened, fd);

@@ -2,6 +2,7 @@
 // with relocation as the words come and the image cut at the end address.
 #include "zrc/zrc_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -174,8 +175,9 @@ ZrcSource ZrcTextSource(const uint8_t* text, uint32_t size) {
 }
 
 ZrcResult ReadZrc(ZrcSource& source, uint16_t base, ZrcImage& image, const ZrcRecordSink* sink) {
-  std::memset(image.bytes, 0, sizeof image.bytes);
-  std::memset(image.relocated, 0, sizeof image.relocated);
+  uint32_t written = std::min(image.written, ZRC_IMAGE_SIZE);
+  std::memset(image.bytes, 0, written);
+  std::memset(image.relocated, 0, written);
   image.length = 0;
   image.hostError = 0;
   Reader r{source, image, base, sink};
@@ -186,6 +188,7 @@ ZrcResult ReadZrc(ZrcSource& source, uint16_t base, ZrcImage& image, const ZrcRe
       default: going = Advance(r);
     }
   }
+  image.written = r.top;
   if (!going) {
     image.stop = r.at;
     return r.failure;

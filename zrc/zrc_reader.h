@@ -24,6 +24,10 @@ struct ZrcImage {
   // the end of the text.
   ZrcTextPosition stop;
   int hostError;  // the host's error number when a file could not be opened or read, else 0
+  // Both arrays are zero from this offset on: ReadZrc clears only what lies below it.
+  // A zero-initialised image is all clear; whoever writes into the arrays other than
+  // through ReadZrc raises it (or clears the image whole).
+  uint32_t written;
 };
 
 enum ZrcResult : uint8_t {
@@ -76,7 +80,8 @@ struct ZrcRecordSink {
   void* context;
 };
 
-// Reads the text up to its end mark into the image, which is cleared first. Outside a
+// Reads the text up to its end mark into the image, which is cleared first (as far as
+// anything was written into it). Outside a
 // data run only ";", "^", "*", "#", "%" and "$" count; every other character is skipped.
 // A data run is pairs of upper-case hex digits stored from the current address on; it
 // ends at the first other character, which is then read as a mark. "*" and "#" store

@@ -62,8 +62,12 @@ struct RunOutcome {
   uint16_t routine = 0;  // the INTR number or CALLX address of errors 11 and 12
 };
 
+// The loop reads the opcode at PC before the instruction's handler checks that PC lies
+// in the code image; the image may end at FFFFh, so one byte more can be read.
+constexpr uint32_t FETCH_GUARD = 1;
+
 struct MachineState {
-  uint8_t memory[ADDRESS_SPACE];
+  uint8_t memory[ADDRESS_SPACE + FETCH_GUARD];
   uint32_t base, length, data, dataSize;  // B, L, G, S
   uint16_t pc;
   uint32_t fp, ft;  // frame base and frame top; G + S fits only in 32 bits
@@ -76,6 +80,9 @@ struct MachineState {
   uint64_t steps, stepLimit;
   uint32_t globalTop;  // the end of the global frame: the frame top of the main program
   const uint8_t* relocated;  // the image's relocation marks, for the trace
+  // The code image and the data region of the last reset: only they can have been
+  // written since, so the next reset clears only them (the rest of memory stays zero).
+  uint32_t usedBase, usedLength, usedData, usedDataSize;
 };
 extern MachineState Machine;
 
@@ -95,6 +102,10 @@ RunOutcome RunMachine(FILE* trace);
 // stopStep; the first instruction always runs, so that a run goes on from a stop.
 // stops holds ADDRESS_SPACE marks.
 RunOutcome RunMachineUntil(const uint8_t* stops, uint64_t stopStep);
+
+// The instruction size that the loop's handler of the opcode steps over (it agrees with
+// the opcode table in zrc/).
+uint8_t MachineInstructionSize(uint8_t op);
 
 // The access rule: n bytes at a lie wholly in the code image or wholly in the data region.
 inline bool MachineMapped(uint32_t a, uint32_t n) {

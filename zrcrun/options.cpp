@@ -36,7 +36,7 @@ bool BindIntr(std::string_view number, std::string_view service) {
 bool BindExt(std::string_view address, std::string_view service) {
   uint32_t w = 0;
   if (address.size() > 4 || !ParseHex(address, 0xFFFF, w)) return false;
-  Services.ext[w] = ServiceNamed(service);
+  BindExternal(static_cast<uint16_t>(w), ServiceNamed(service));
   return true;
 }
 

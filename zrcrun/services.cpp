@@ -2,6 +2,7 @@
 // characters and numbers, and the services that only adjust the stack.
 #include "zrcrun/services.h"
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/name_match.h"
@@ -164,11 +165,19 @@ uint8_t Output(ServiceKind kind) {
 
 void ResetServices(FILE* in, FILE* out, void (*beforeRead)()) {
   for (ServiceBinding& b : Services.intr) b = {};
-  for (ServiceBinding& b : Services.ext) b = {};
+  std::fill(Services.ext + Services.extFirst, Services.ext + Services.extEnd, ServiceBinding{});
+  Services.extFirst = Services.extEnd = 0;
   Services.unboundNop = false;
   Services.in = in;
   Services.out = out;
   Services.beforeRead = beforeRead;
+}
+
+void BindExternal(uint16_t address, ServiceBinding binding) {
+  if (Services.extFirst == Services.extEnd) Services.extFirst = Services.extEnd = address;
+  Services.extFirst = std::min<uint32_t>(Services.extFirst, address);
+  Services.extEnd = std::max<uint32_t>(Services.extEnd, address + 1u);
+  Services.ext[address] = binding;
 }
 
 ServiceBinding ServiceNamed(std::string_view name) {

@@ -33,6 +33,7 @@ constexpr int INTR_ROUTINES = 128;  // built-in routine numbers 0 to 127
 struct ServiceState {
   ServiceBinding intr[INTR_ROUTINES];
   ServiceBinding ext[65536];
+  uint32_t extFirst = 0, extEnd = 0;  // the addresses bound since the reset lie in between
   bool unboundNop = false;  // --unbound nop: an unbound call does nothing
   FILE* in = nullptr;
   FILE* out = nullptr;
@@ -42,6 +43,9 @@ extern ServiceState Services;
 
 // No binding, unbound calls are errors, and the streams given.
 void ResetServices(FILE* in, FILE* out, void (*beforeRead)());
+
+// Binds a fixed address; the reset clears only as much of the table as was bound.
+void BindExternal(uint16_t address, ServiceBinding binding);
 
 // The service a name stands for, without regard to case ("putc", "discard:4" ...).
 ServiceBinding ServiceNamed(std::string_view name);

@@ -156,4 +156,18 @@ TEST(NamesOnDisk, TwoSpellingsAreTold) {
             "is taken\n");
 }
 
+// In a directory so large that the name's spellings are tried rather than the directory
+// read, the two spellings are told alike.
+TEST(NamesOnDisk, TwoSpellingsAreToldInALargeDirectory) {
+  ScratchDir dir;
+  for (int i = 0; i < 2000; ++i) dir.Write("filler" + std::to_string(i) + ".dat", "");
+  dir.Write("prog.mrv", "int X; begin X:= 1 end");
+  dir.Write("PROG.MRV", "int X; begin X:= 2+3 end");
+  ProgramRun compiled = RunExecutable(dir, COMPILER_PATH, {"prog"}, "");
+  EXPECT_EQ(compiled.console, kBanner + "\r\nPROGRAM LENGTH:  7\r\nERRORS DETECTED: 0\r\n");
+  EXPECT_EQ(compiled.errors,
+            "compiler: warning: prog.MRV matches both PROG.MRV and prog.mrv ignoring case; PROG.MRV is "
+            "taken\n");
+}
+
 }  // namespace

@@ -101,7 +101,7 @@ TEST_P(ManPageTest, HasTheHeaderEveryPageHas) {
 // own, in the order of the chain (any program not in that order after them, in the order
 // of the pages), separated by commas; then the guides.
 TEST_P(ManPageTest, SeeAlsoNamesEveryOtherProgram) {
-  const std::vector<std::string> order = {"compiler", "sxload", "zrcdis", "zrcrun", "mervo-lsp"};
+  const std::vector<std::string> order = {"compiler", "sxload", "zrcdis", "zrcrun", "zrcdbg", "mervo-lsp"};
   std::vector<std::string> others;
   for (const std::string& program : order)
     for (const std::string& page : ManPages())

@@ -151,6 +151,82 @@ TEST(NameMatch, EveryRunLooksAtTheDirectoryAfresh) {
   EXPECT_EQ(second, "late.mrv");
 }
 
+// A directory of 20,000 files with lower-case names, as a user's directory holds them:
+// a name formed in upper case finds its file whether its spellings are tried (few
+// letters) or the directory is read (many), inside a run and outside one, and gives
+// the same answers as in a directory that holds only the files looked for.
+constexpr int LARGE_CROWD = 20000;
+
+void LowerCaseCrowd(const ScratchDir& dir) {
+  for (int i = 0; i < LARGE_CROWD; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%05d.txt", i);
+    std::FILE* f = std::fopen((dir.Path() + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+}
+
+struct LookupCase {
+  const char* formed;
+  const char* host;
+};
+const LookupCase kLookups[] = {
+    {"PRIMES.MRV", "primes.mrv"},
+    {"primes.ZRC", "primes.zrc"},
+    {"TWO.MRV", "Two.mrv"},  // two.mrv and Two.mrv: the first in byte order
+    {"AVERYLONGPROGRAMNAME.MRV", "averylongprogramname.mrv"},
+    {"ALONGNAMEINTWOCASES.MRV", "ALongNameInTwoCases.mrv"},
+    {"MISSING.MRV", "MISSING.MRV"},
+    {"ANEVENLONGERNAMENOWHERE.MRV", "ANEVENLONGERNAMENOWHERE.MRV"},
+    {"F00042.TXT", "f00042.txt"},
+};
+const FileSet kLookedFor = {{"primes.mrv", ""},         {"primes.zrc", ""},
+                            {"two.mrv", ""},            {"Two.mrv", ""},
+                            {"averylongprogramname.mrv", ""}, {"alongnameintwocases.mrv", ""},
+                            {"ALongNameInTwoCases.mrv", ""}, {"f00042.txt", ""}};
+
+// Each host name, and after it the two spellings told when there were several (in a
+// run the file layer takes them for its warning, so only a look outside one sees them).
+std::vector<std::string> LookUpAll(const ScratchDir& dir, bool inRun) {
+  std::vector<std::string> seen;
+  std::string prefix = inRun ? "" : dir.Path() + "/";
+  auto lookUp = [&](const char* formed) {
+    std::string host = inRun ? Host(formed) : MatchLastPart(prefix + formed);
+    seen.push_back(host.substr(prefix.size()));
+    std::string taken, other;
+    if (TakeAmbiguousMatch(taken, other))
+      seen.push_back("told " + taken.substr(prefix.size()) + " " + other.substr(prefix.size()));
+  };
+  if (inRun) {
+    RunPiece(dir, [&] {
+      for (const LookupCase& c : kLookups) lookUp(c.formed);
+    });
+  } else {
+    for (const LookupCase& c : kLookups) lookUp(c.formed);
+  }
+  return seen;
+}
+
+TEST(NameMatch, LargeDirectoryOfLowerCaseNames) {
+  std::vector<std::string> hosts, told;
+  for (const LookupCase& c : kLookups) {
+    hosts.push_back(c.host);
+    told.push_back(c.host);
+    if (std::string(c.formed) == "TWO.MRV") told.push_back("told Two.mrv two.mrv");
+    if (std::string(c.formed) == "ALONGNAMEINTWOCASES.MRV")
+      told.push_back("told ALongNameInTwoCases.mrv alongnameintwocases.mrv");
+  }
+  ScratchDir small, large;
+  small.WriteAll(kLookedFor);
+  large.WriteAll(kLookedFor);
+  LowerCaseCrowd(large);
+  EXPECT_EQ(LookUpAll(small, true), hosts);
+  EXPECT_EQ(LookUpAll(large, true), hosts);
+  EXPECT_EQ(LookUpAll(small, false), told);
+  EXPECT_EQ(LookUpAll(large, false), told);
+}
+
 }  // namespace
 
 namespace {

@@ -131,6 +131,24 @@ TEST(ZrcLoadingEdges, ImageClearedBetweenReads) {
   }
 }
 
+// What a read that failed half-way wrote is cleared by the next read too.
+TEST(ZrcLoadingEdges, ImageClearedAfterAFailedRead) {
+  auto image = std::make_unique<ZrcImage>();
+  std::string first = ";FF00AABB*1234;0010C";  // an odd digit: illegal after the stores
+  std::string second = ZrcLines(";0003$");
+  ZrcSource a = ZrcTextSource(reinterpret_cast<const uint8_t*>(first.data()),
+                              static_cast<uint32_t>(first.size()));
+  ASSERT_EQ(ReadZrc(a, 0x100, *image), ZRC_ILLEGAL);
+  ASSERT_EQ(image->bytes[0xFF02], 0x34);
+  ZrcSource b = ZrcTextSource(reinterpret_cast<const uint8_t*>(second.data()),
+                              static_cast<uint32_t>(second.size()));
+  ASSERT_EQ(ReadZrc(b, 0x100, *image), ZRC_OK);
+  for (uint32_t i : {0xFF00u, 0xFF01u, 0xFF02u, 0xFF03u}) {
+    EXPECT_EQ(image->bytes[i], 0) << i;
+    EXPECT_EQ(image->relocated[i], 0) << i;
+  }
+}
+
 struct RefusalCase {
   std::string name;
   std::string text;

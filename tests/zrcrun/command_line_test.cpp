@@ -127,6 +127,17 @@ TEST(Report, RuntimeErrorLine) {
   EXPECT_EQ(run.err, "zrcrun: runtime error 11: UNBOUND INTR 2 at 0007 (step 5)\n");
 }
 
+// The bindings of one run are gone in the next run of the same process: CALLX 1000h,
+// CALLX 0200h, EXIT, first with both bound, then with one, then with none.
+TEST(Report, BindingsLastOneRun) {
+  ScratchDir dir;
+  dir.Write("PROG.ZRC", "\r\n;0000290010290002$");
+  EXPECT_EQ(RunRunner(dir, {"--ext", "1000=nop,0200=nop", "PROG"}).status, ZRCRUN_END);
+  EXPECT_EQ(RunRunner(dir, {"--ext", "1000=nop", "PROG"}).err,
+            "zrcrun: runtime error 12: UNBOUND CALLX 0200 at 0003 (step 2)\n");
+  EXPECT_EQ(RunRunner(dir, {"PROG"}).err, "zrcrun: runtime error 12: UNBOUND CALLX 1000 at 0000 (step 1)\n");
+}
+
 // The default limit stops an endless loop at step 10000000, before the instruction.
 TEST(Report, DefaultStepLimit) {
   ScratchDir dir;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/zrcrun/zrcrun_fixture.h"
+#include "zrc/opcodes.h"
 #include "zrcrun/services.h"
 
 namespace {
@@ -159,7 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Jumps, Opcodes, testing::Values(
     OpcodeCase{.name = "OperandPastTheImage", .code = "41 0B", .error = RUN_OUTSIDE_PROGRAM, .offset = 1,
                .steps = 2},
     OpcodeCase{.name = "StepLimit", .code = "23 00", .error = RUN_STEP_LIMIT, .offset = 0, .steps = 5,
-               .stepLimit = 5}), CaseName);
+               .stepLimit = 5},
+    // The limit is checked before the operands: PUSHW at 0001 stops at the limit, untaken.
+    OpcodeCase{.name = "StepLimitBeforeTheOperandsPastTheImage", .code = "41 0B", .error = RUN_STEP_LIMIT,
+               .offset = 1, .steps = 1, .stepLimit = 1},
+    // PC outside the image is checked before the limit: the JMP goes past the loader's
+    // EXIT at 0003, and the fetch at 0004 fails without taking a step.
+    OpcodeCase{.name = "PcPastTheImageBeforeTheStepLimit", .code = "07 04 01", .error = RUN_OUTSIDE_PROGRAM,
+               .offset = 4, .steps = 1, .stepLimit = 1},
+    OpcodeCase{.name = "JumpBelowTheImage", .code = "07 FF 00", .error = RUN_OUTSIDE_PROGRAM, .offset = 0xFFFF,
+               .steps = 1},
+    // The image fills FFF8h to FFFFh; STI turns its last two bytes into PUSHS -1, which
+    // runs at FFFFh, and the PC after it wraps to 0000, outside the image at offset 8.
+    OpcodeCase{.name = "RunningOffTheTopOfTheAddressSpace", .code = "0B FE FF 0B 40 40 1F",
+               .error = RUN_OUTSIDE_PROGRAM, .offset = 8, .steps = 4,
+               .layout = {.base = 0xFFF8, .data = 0x8000, .dataSize = 0x10}}),
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Calls, Opcodes, testing::Values(
     // P(1, 2) with P at 0009: ENTER 6; G+5 := addr of its frame; G+7 := B; then it pushes
@@ -230,6 +246,82 @@ INSTANTIATE_TEST_SUITE_P(Reals, Opcodes, testing::Values(
                .memory = {{0x8005, "81 40 00 00 00"}}},
     OpcodeCase{.name = "FstiUnderflow", .code = "2C 81 40 00 00 00 3B", .error = RUN_STACK_UNDERFLOW,
                .offset = 6}), CaseName);
+
+// The loop's handlers step over the sizes that the instruction table gives.
+TEST(Handlers, StepOverTheTableSizes) {
+  for (int op = 0; op < 256; ++op)
+    EXPECT_EQ(int{MachineInstructionSize(static_cast<uint8_t>(op))},
+              int{OpcodeDescription(static_cast<uint8_t>(op)).size})
+        << OpcodeDescription(static_cast<uint8_t>(op)).mnemonic;
+}
+
+// A debugger's run stops before a marked address or at a step count, never before the
+// instruction it starts at, and leaves PC at the instruction not yet run.
+TEST(Stops, BeforeAMarkAndAtAStepCount) {
+  ResetServices(stdin, stdout, nullptr);
+  std::vector<uint8_t> stops(ADDRESS_SPACE, 0);
+  stops[0x0101] = 1;
+  LoadCode("40 40 40", {}, NO_STEP_LIMIT);
+  RunOutcome first = RunMachineUntil(stops.data(), NO_STEP_LIMIT);
+  EXPECT_EQ(first.end, RunEnd::STOP);
+  EXPECT_EQ(first.offset, 1);
+  EXPECT_EQ(Machine.pc, 0x0101);
+  EXPECT_EQ(Machine.steps, 1u);
+  RunOutcome second = RunMachineUntil(stops.data(), 3);
+  EXPECT_EQ(second.end, RunEnd::STOP);
+  EXPECT_EQ(second.offset, 3);
+  EXPECT_EQ(Machine.steps, 3u);
+  EXPECT_EQ(StackText(), "FF FF FF FF FF FF");
+  EXPECT_EQ(RunMachineUntil(stops.data(), NO_STEP_LIMIT).end, RunEnd::EXIT);
+  EXPECT_EQ(Machine.steps, 4u);
+}
+
+// Without marks and a step count the debugger's run is the plain run: the same end,
+// error, place, steps, stack and global frame.
+TEST(Stops, NoneMakesThePlainRun) {
+  ResetServices(stdin, stdout, nullptr);
+  std::vector<uint8_t> stops(ADDRESS_SPACE, 0);
+  for (const char* code : {"09 09 41 3C 05 85 42 0D 3C 05 85 0B 30 00 17 08 14 01 23 0A",
+                           "09 09 42 43 05 24 09 01 00 09 06 21 02 00 3C 05 82 3C 07 84 80 06",
+                           "2C 81 40 00 00 00 2C 80 40 00 00 00 30 2C 00 00 00 00 00 30", "40 27"}) {
+    RunOutcome plain = RunCode(code);
+    std::string stack = StackText(), frame = MemoryText(0x8000, 16);
+    uint64_t steps = Machine.steps;
+    LoadCode(code);
+    RunOutcome debugged = RunMachineUntil(stops.data(), NO_STEP_LIMIT);
+    EXPECT_EQ(debugged.end, plain.end) << code;
+    EXPECT_EQ(debugged.error, plain.error) << code;
+    EXPECT_EQ(debugged.offset, plain.offset) << code;
+    EXPECT_EQ(Machine.steps, steps) << code;
+    EXPECT_EQ(StackText(), stack) << code;
+    EXPECT_EQ(MemoryText(0x8000, 16), frame) << code;
+  }
+}
+
+// A mark outside the image stops the run there before the fetch could fail.
+TEST(Stops, BeforeAMarkOutsideTheImage) {
+  ResetServices(stdin, stdout, nullptr);
+  std::vector<uint8_t> stops(ADDRESS_SPACE, 0);
+  stops[0x00FF] = 1;
+  LoadCode("07 FF 00", {}, NO_STEP_LIMIT);
+  RunOutcome outcome = RunMachineUntil(stops.data(), NO_STEP_LIMIT);
+  EXPECT_EQ(outcome.end, RunEnd::STOP);
+  EXPECT_EQ(outcome.offset, 0xFFFF);
+  EXPECT_EQ(Machine.pc, 0x00FF);
+  stops[0x00FF] = 0;
+  LoadCode("07 FF 00", {}, NO_STEP_LIMIT);
+  EXPECT_EQ(RunMachineUntil(stops.data(), NO_STEP_LIMIT).error, RUN_OUTSIDE_PROGRAM);
+}
+
+// Each run starts from zero memory, whatever an earlier run in the process wrote: the
+// first stores 5 at 8005h, the second, its data region moved to 8004h, finds 0 there.
+TEST(Ends, EveryRunStartsFromZeroMemory) {
+  ResetServices(stdin, stdout, nullptr);
+  ASSERT_EQ(RunCode("09 09 46 3C 05").end, RunEnd::EXIT);
+  ASSERT_EQ(MemoryText(0x8005, 2), "05 00");
+  ASSERT_EQ(RunCode("81", {.base = 0x100, .data = 0x8004, .dataSize = 0x10}).end, RunEnd::EXIT);
+  EXPECT_EQ(StackText(), "00 00");
+}
 
 // EXIT inside a procedure ends the run; RET with no caller ends it too.
 TEST(Ends, ExitAndRet) {

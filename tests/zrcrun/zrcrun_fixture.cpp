@@ -68,12 +68,16 @@ std::string StackText() { return HexText(Machine.stack, Machine.depth); }
 
 std::string MemoryText(uint32_t address, uint32_t count) { return HexText(Machine.memory + address, count); }
 
-RunOutcome RunCode(const std::string& hex, const MachineLayout& layout, uint64_t stepLimit) {
+void LoadCode(const std::string& hex, const MachineLayout& layout, uint64_t stepLimit) {
   std::vector<uint8_t> code = HexBytes(hex);
   *Image = {};
   std::copy(code.begin(), code.end(), Image->bytes);
   Image->length = static_cast<uint32_t>(code.size()) + 1;
   ResetMachine(*Image, layout, stepLimit);
+}
+
+RunOutcome RunCode(const std::string& hex, const MachineLayout& layout, uint64_t stepLimit) {
+  LoadCode(hex, layout, stepLimit);
   return RunMachine(nullptr);
 }
 

@@ -20,8 +20,11 @@ std::string StackText();
 // Memory at the address as hex text.
 std::string MemoryText(uint32_t address, uint32_t count);
 
-// Runs code loaded at offset 0 (the image also ends in the loader's zero byte) with the
-// services reset: nothing bound, output and input through the streams given.
+// Loads code at offset 0 (the image also ends in the loader's zero byte) and sets the
+// machine at its start.
+void LoadCode(const std::string& hex, const MachineLayout& layout = {}, uint64_t stepLimit = 10'000'000);
+// Runs code loaded so with the services reset: nothing bound, output and input through
+// the streams given.
 RunOutcome RunCode(const std::string& hex, const MachineLayout& layout = {},
                    uint64_t stepLimit = 10'000'000);
 
