@@ -149,7 +149,10 @@ void WriteCaretLine(const std::string& text, uint32_t column) {
 }  // namespace
 
 void ReportError(uint16_t n) {
-  if (ListingDevice == DEV_RING) ReplayRing();
+  if (ListingDevice == DEV_RING) {
+    EchoSourceRead(DEV_RING);  // the ring takes its copy of the source text now
+    ReplayRing();
+  }
   DevWriteChar(DEV_CONSOLE, CH_BELL);
   DevWriteText(DEV_CONSOLE, "\r\n***** ERROR NO. ");
   DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(n));
@@ -187,7 +190,8 @@ void ReportRuntimeErrorAtSource(uint16_t n, const char* runtimeMessage) {
   std::string_view message = runtimeMessage;
   if (message.substr(0, 2) == ": ") message.remove_prefix(2);
   while (!message.empty() && message.back() == ' ') message.remove_suffix(1);
-  Deliver(DS_FATAL, n, std::string(message).c_str(), Positions.current, Positions.current.column);
+  SourcePlace current = Positions.current;
+  Deliver(DS_FATAL, n, std::string(message).c_str(), current, current.column);
 }
 
 void SetDiagnosticObserver(DiagnosticObserver observer) { Report.observer = observer; }
