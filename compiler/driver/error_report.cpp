@@ -173,6 +173,7 @@ void ReportError(uint16_t n) {
 // The ZRC file holds what was written of it so far, as when the run stops here. The
 // compilation is over: a failure to put the file in place is no error in the source.
 void AbandonCompilation() {
+  WriteStagedOutput();
   SetRuntimeErrorObserver(nullptr);
   SetExitStatus(1);
   if (!FilePutStandInPlace()) RuntimeError(RTE_IO_ERROR);

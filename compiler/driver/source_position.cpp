@@ -82,14 +82,20 @@ void Echo(SourceBlock& t, const uint8_t* upto, uint16_t listing) {
 
 constexpr SourcePlace FIRST_PLACE = {0, 1, 1, 0};
 
+// A comment's start is what the scanner consumed while the comment is being skipped
+// and as long as the cursor stands where it ended.
+bool CommentStartMatters() {
+  const SourceCursor& after = Positions.afterComment;
+  return after.at == nullptr || (after.at == Cursor.at && after.source == Cursor.source);
+}
+
 }  // namespace
 
 CurrentPlace::operator SourcePlace() const { return PlaceAt(Cursor.source, Cursor.at); }
 
 ConsumedPlace::operator SourcePlace() const {
   const SourceCursor& after = Positions.afterComment;
-  if (after.at != nullptr && after.at == Cursor.at && after.source == Cursor.source)
-    return PlaceOf(Positions.commentStart);
+  if (after.at != nullptr && CommentStartMatters()) return PlaceOf(Positions.commentStart);
   return Positions.current;
 }
 
@@ -107,7 +113,7 @@ SourcePlace PlaceAt(uint16_t source, const uint8_t* at) {
   };
   lower(Cursor.source, Cursor.at);
   lower(Positions.tokenStart.mark.source, Positions.tokenStart.mark.at);
-  lower(Positions.commentStart.source, Positions.commentStart.at);
+  if (CommentStartMatters()) lower(Positions.commentStart.source, Positions.commentStart.at);
   if (source != Cursor.source) lower(source, t.resumeAt);
   AdvanceLines(t, t.lines, low);
   LineCheckpoint c = t.lines;

@@ -105,7 +105,10 @@ inline void MarkTokenStart() { Positions.tokenStart.mark = {Cursor.source, Curso
 
 // Comment removal: the current character (a backslash) starts a comment; once it has
 // been skipped, the character after it is current.
-inline void MarkCommentStart() { Positions.commentStart = {Cursor.source, Cursor.at, {}}; }
+inline void MarkCommentStart() {
+  Positions.commentStart = {Cursor.source, Cursor.at, {}};
+  Positions.afterComment.at = nullptr;
+}
 inline void MarkCommentEnd() { Positions.afterComment = Cursor; }
 
 // The place of a character of a slot's text (its end: the end of file).

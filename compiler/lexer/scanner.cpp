@@ -203,8 +203,6 @@ void GetToken() {
   }
 }
 
-bool IsSymbolToken(uint16_t code) { return TokenClass == TC_SYMBOL && Token == code; }
-
 void TakeSymbolOrKeepToken(uint16_t code, uint16_t n) {
   if (IsSymbolToken(code)) GetToken();
   else ReportError(n);
