@@ -37,22 +37,28 @@ void StepLine(const SourceBlock& t, LineCheckpoint& c, const uint8_t* p) {
   }
 }
 
-// The checkpoint moved on to the byte at `to`. Without a carriage return in the way the
-// line feeds are found by a search; otherwise each byte is taken.
+// The checkpoint moved on to the byte at `to`. The line feeds are found by a search,
+// and so are the carriage returns between them: only a lone carriage return (one not
+// right before its line feed) and the byte after one are taken by themselves.
 void AdvanceLines(const SourceBlock& t, LineCheckpoint& c, const uint8_t* to) {
   const uint8_t* p = c.at;
   if (p == nullptr || to <= p) return;
-  if (std::memchr(p, CH_CR, static_cast<size_t>(to - p)) != nullptr) {
-    for (; p < to; ++p) StepLine(t, c, p);
-  } else {
-    if (c.afterCr) StepLine(t, c, p++);
-    for (;;) {
-      auto lf = static_cast<const uint8_t*>(std::memchr(p, CH_LF, static_cast<size_t>(to - p)));
-      if (lf == nullptr) break;
-      ++c.line;
-      c.lineStart = OffsetOf(t, lf) + 1;
-      p = lf + 1;
+  while (p < to) {
+    if (c.afterCr) {
+      StepLine(t, c, p++);
+      continue;
     }
+    auto lf = static_cast<const uint8_t*>(std::memchr(p, CH_LF, static_cast<size_t>(to - p)));
+    const uint8_t* lineEnd = lf != nullptr ? lf : to;
+    auto cr = static_cast<const uint8_t*>(std::memchr(p, CH_CR, static_cast<size_t>(lineEnd - p)));
+    if (cr != nullptr && !(lf != nullptr && cr == lf - 1)) {
+      for (; p <= cr; ++p) StepLine(t, c, p);
+      continue;
+    }
+    if (lf == nullptr) break;
+    ++c.line;
+    c.lineStart = OffsetOf(t, lf) + 1;
+    p = lf + 1;
   }
   c.at = to;
 }

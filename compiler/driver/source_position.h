@@ -101,7 +101,10 @@ struct SourcePositions {
 extern SourcePositions Positions;
 
 // The scanner starts a token at the current character.
-inline void MarkTokenStart() { Positions.tokenStart.mark = {Cursor.source, Cursor.at, {}}; }
+inline void MarkTokenStart() {
+  Positions.tokenStart.mark.source = Cursor.source;
+  Positions.tokenStart.mark.at = Cursor.at;
+}
 
 // Comment removal: the current character (a backslash) starts a comment; once it has
 // been skipped, the character after it is current.

@@ -70,12 +70,28 @@ bool IsLower(uint16_t c) { return c >= 'a' && c <= 'z'; }
 bool IsUpper(uint16_t c) { return c >= 'A' && c <= 'Z'; }
 bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
 
+// A name's characters after its first, folded to upper case; 0 for every other one.
+constexpr auto NAME_FOLD = [] {
+  std::array<uint8_t, 256> fold{};
+  for (int c = 'A'; c <= 'Z'; ++c) fold[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+  for (int c = 'a'; c <= 'z'; ++c) fold[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 'A');
+  for (int c = '0'; c <= '9'; ++c) fold[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+  fold['_'] = '_';
+  return fold;
+}();
+
+// The next character when the inline step can take it (in the block, no comment
+// there), else 0x100: the caller then takes it with GetChar. A run of characters taken
+// this way leaves CurChar behind; the GetChar that ends the run sets it.
+uint16_t PeekInBlock() { return Cursor.at < Cursor.last ? Cursor.at[1] : 0x100; }
+
 // Blanks are every character up to 0x20. The end of an include file resumes the file
 // that included it; the end of the main file is the end-of-file token, delivered
 // without reading on. Returns false in that case.
 bool SkipBlanks() {
   while (CurChar <= ' ') {
     if (CurChar != CH_EOF) {
+      for (uint16_t c = PeekInBlock(); c <= ' ' && c != CH_EOF; c = PeekInBlock()) ++Cursor.at;
       GetChar();
     } else if (IncludeDepth > 0) {
       EndInclude();
@@ -101,7 +117,10 @@ void ScanWord() {
     Token = static_cast<uint16_t>(Token + CurChar);
     GetChar();
   }
-  while (IsLower(CurChar)) GetChar();
+  while (IsLower(CurChar)) {
+    while (IsLower(PeekInBlock())) ++Cursor.at;
+    GetChar();
+  }
 }
 
 // true and false are integer constants; every other word stays a symbol.
@@ -112,8 +131,6 @@ void ClassifyWord() {
     Token = 0;
   }
 }
-
-uint16_t UpperCase(uint16_t c) { return IsLower(c) ? static_cast<uint16_t>(c - 'a' + 'A') : c; }
 
 // name: (capital letter | "_") {letter | digit | "_"}, folded to upper case.
 void ScanName() {
@@ -127,9 +144,15 @@ void ScanName() {
       NameBuf[length++] = static_cast<char>(c);
       hash = static_cast<uint16_t>(hash + c);
     }
+    uint16_t next = PeekInBlock();
+    if (next < 0x100 && NAME_FOLD[next] != 0) {
+      ++Cursor.at;
+      c = NAME_FOLD[next];
+      continue;
+    }
     GetChar();
-    c = UpperCase(CurChar);
-  } while (IsUpper(c) || IsDigit(c) || c == '_');
+    c = NAME_FOLD[CurChar & 0xFF];
+  } while (c != 0);
   for (; length < NAME_LENGTH; ++length) {
     NameBuf[length] = ' ';
     hash = static_cast<uint16_t>(hash + ' ');
