@@ -153,10 +153,9 @@ void ScanName() {
     GetChar();
     c = NAME_FOLD[CurChar & 0xFF];
   } while (c != 0);
-  for (; length < NAME_LENGTH; ++length) {
-    NameBuf[length] = ' ';
-    hash = static_cast<uint16_t>(hash + ' ');
-  }
+  size_t blanks = static_cast<size_t>(NAME_LENGTH - length);
+  std::memset(NameBuf + length, ' ', blanks);
+  hash = static_cast<uint16_t>(hash + ' ' * blanks);
   NameHash = hash % 256;
 }
 
