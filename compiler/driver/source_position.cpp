@@ -136,6 +136,7 @@ SourcePlace PlaceAt(uint16_t source, const uint8_t* at) {
 void BeginSourceFile(uint16_t source, int16_t handle, const char* shownName) {
   KeepPlace(Positions.tokenStart.mark, source);
   KeepPlace(Positions.commentStart, source);
+  if (Positions.afterComment.source == source) Positions.afterComment.at = nullptr;
   SourceBlock& t = Positions.texts[source];
   t = SourceBlock{};
   t.handle = handle;

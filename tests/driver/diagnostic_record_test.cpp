@@ -151,6 +151,25 @@ TEST(DiagnosticRecord, PlacesAcrossTheSourceBlocks) {
   }
 }
 
+// Include files at the same depth are read into the same buffer one after the other:
+// where a comment ended in the first says nothing about the second, whose name ends at
+// the byte where A's comment ended.
+TEST(DiagnosticRecord, AnIncludeFileStartsWithoutTheCommentOfTheOneBefore) {
+  ScratchDir dir;
+  dir.Write("MAIN.MRV", "begin include A; include B; end");
+  dir.Write("A.MRV", "\\c\\ ");
+  dir.Write("B.MRV", "Yab end");
+  Seen.clear();
+  RunInProcess(dir, CompileWithObserver, "compiler", {}, "Y\nY\n");
+  ASSERT_FALSE(Seen.empty());
+  const Diagnostic& d = Seen.front();
+  EXPECT_STREQ(d.file, "B.MRV");
+  EXPECT_EQ(d.number, 10);
+  EXPECT_EQ(d.line, 1u);
+  EXPECT_EQ(d.column, 1u);
+  EXPECT_EQ(d.endColumn, 4u);
+}
+
 // A new run starts with the standard-error writer as its observer: the observer of an
 // earlier run hears nothing of it.
 TEST(DiagnosticRecord, ObserverIsSetAfreshEveryRun) {
