@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the tools, without the test suite (so GoogleTest is not needed), then takes a
-# shipped example end to end: compiled, loaded for the SX, listed and run on the host.
+# Builds the tools, without the test suite and the language server (so neither GoogleTest
+# nor the JSON library is needed), then takes a shipped example end to end: compiled,
+# loaded for the SX, listed and run on the host.
 #   ./demo.sh [example-name] [base-address]
 # The tools are built in build-demo/; the ZRC and assembly files go to build-demo/demo/.
 set -euo pipefail
 cd "$(dirname "$0")"
 name=${1:-primes}
 base=${2:-400}
-cmake -S . -B build-demo -DMERVO_TESTS=OFF >/dev/null
+cmake -S . -B build-demo -DMERVO_TESTS=OFF -DMERVO_LSP=OFF >/dev/null
 cmake --build build-demo -j "$(nproc)" --target compiler sxload zrcdis zrcrun >/dev/null
 mkdir -p build-demo/demo
 cp "examples/$name.mrv" build-demo/demo/

@@ -1,7 +1,7 @@
 // A keystroke in a generated 2,000-line program, answered by the language server with
 // the compiler's analysis: the incremental change applied, the program with its
 // include files (read from disk beside it) compiled again, and the diagnostics
-// published. Built into lsp_bench: cmake --build build --target lsp_bench.
+// published: cmake --build build --target lsp_keystroke_bench.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

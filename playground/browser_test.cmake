@@ -1,6 +1,6 @@
 # The playground's browser test in a native build (MERVO_PLAYGROUND_TESTS on). The site is
-# built first with em++ through the playground preset (into build-playground/ of the
-# source tree); then the page is driven in the system's chromium and what it shows is
+# built first with em++ through the playground preset, into playground-site/ of this
+# build directory (nothing is written into the source tree); then the page is driven in the system's chromium and what it shows is
 # compared with this build's tools. Needs em++, node, chromium, and `npm ci` run once in
 # playground/test for the DevTools driver. Tests are found because the top directory
 # enables testing (MERVO_TESTS, on by default).
@@ -8,12 +8,13 @@
 find_program(NODE_EXECUTABLE node REQUIRED)
 find_program(CHROMIUM_EXECUTABLE NAMES chromium chromium-browser REQUIRED)
 
-set(site ${CMAKE_SOURCE_DIR}/build-playground/playground)
+set(siteBuild ${CMAKE_BINARY_DIR}/playground-site)
+set(site ${siteBuild}/playground)
 set(artifacts ${CMAKE_BINARY_DIR}/playground-artifacts)
 
 add_test(NAME playground_site
-  COMMAND sh -c "'${CMAKE_COMMAND}' --preset playground && '${CMAKE_COMMAND}' --build --preset playground"
-  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  COMMAND sh -c "'${CMAKE_COMMAND}' --preset playground -S '${CMAKE_SOURCE_DIR}' -B '${siteBuild}' && '${CMAKE_COMMAND}' --build '${siteBuild}'"
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(playground_site PROPERTIES FIXTURES_SETUP playground_site TIMEOUT 1800)
 
 set(tools)

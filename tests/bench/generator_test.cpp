@@ -12,6 +12,7 @@
 
 #include "bench/program_generator.h"
 #include "compiler/driver/compiler_main.h"
+#include "test_paths.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_dir.h"
 
