@@ -103,10 +103,10 @@ const RecordCase kRecords[] = {
 INSTANTIATE_TEST_SUITE_P(Reports, DiagnosticRecord, testing::ValuesIn(kRecords),
                          RowName);
 
-// Places in a source longer than the block of 65,536 bytes that is held at a time. The
-// text before them is 1,023 lines of 64 bytes (65,472 bytes), each a closed comment,
-// their ends LF, CR LF and CR in turn, then one line that moves the case onto the
-// block's end; the reported line is therefore 1,025.
+// Places where one block of the source text held (16,384 bytes) ends and the next
+// begins, at 65,536. The text before them is 1,023 lines of 64 bytes (65,472 bytes),
+// each a closed comment, their ends LF, CR LF and CR in turn, then one line that moves
+// the case onto the block's end; the reported line is therefore 1,025.
 std::string BeforeTheBoundary(size_t padBytes, const std::string& padEnd) {
   const char* const ends[] = {"\n", "\r\n", "\r"};
   std::string text;
