@@ -78,10 +78,18 @@ void WriteFixUp(uint16_t a) {
   PutHexWord(static_cast<uint16_t>(a + 1));
 }
 
+// The most frequent piece: written with one look at the stage's count.
 void WriteDataByte(uint8_t b) {
-  Room();
-  PutHexByte(b);
-  AdvanceLocation(1);
+  size_t n = StagedOutput.count;
+  if (n > OUTPUT_STAGE_SIZE - LONGEST_PIECE) {
+    WriteStagedOutput();
+    n = 0;
+  }
+  StagedOutput.chars[n] = static_cast<uint8_t>(HexDigits[(b >> 4) & 0xF]);
+  StagedOutput.chars[n + 1] = static_cast<uint8_t>(HexDigits[b & 0xF]);
+  StagedOutput.count = n + 2;
+  if (LocationCounter == 0xFFFF) AdvanceLocation(1);  // past the code space: error 2
+  ++LocationCounter;
 }
 
 void WriteRelocWord(uint16_t w) {

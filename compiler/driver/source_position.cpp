@@ -105,7 +105,10 @@ ConsumedPlace::operator SourcePlace() const {
   return Positions.current;
 }
 
-TokenStartPlace::operator SourcePlace() const { return PlaceOf(mark); }
+TokenStartPlace::operator SourcePlace() const {
+  KeepPlace(mark, mark.source);
+  return mark.place;
+}
 
 // The slot's checkpoint first moves on to the earliest place that may still be asked
 // for there (the current character, the marks, the character to resume at), so that

@@ -82,8 +82,8 @@ struct CurrentPlace {   // of the current character; the end of file lies past t
 struct ConsumedPlace {  // just past what the scanner took, a comment after it not counted
   operator SourcePlace() const;
 };
-struct TokenStartPlace {  // of the current token's first character
-  SourceMark mark;
+struct TokenStartPlace {  // of the current token's first character; kept once derived
+  mutable SourceMark mark;
   operator SourcePlace() const;
 };
 
