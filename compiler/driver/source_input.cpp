@@ -147,8 +147,10 @@ void StepSourceChar() {
     Cursor.at = t.data;
   } else if (Cursor.at == t.end) {
     FileReadPastEnd(t.handle);
-  } else if (++Cursor.at == t.end) {
+  } else if (Cursor.at + 1 == t.end) {  // the current character stays the block's last
     Cursor.at = TakeNextBlock(Cursor.source, ListingDevice) ? t.data : t.end;
+  } else {
+    ++Cursor.at;
   }
   CurChar = Cursor.at < t.end ? *Cursor.at : CH_EOF;
   if (ListingDevice != DEV_RING) EchoSourceRead(ListingDevice);

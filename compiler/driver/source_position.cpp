@@ -97,7 +97,10 @@ bool CommentStartMatters() {
 
 }  // namespace
 
-CurrentPlace::operator SourcePlace() const { return PlaceAt(Cursor.source, Cursor.at); }
+CurrentPlace::operator SourcePlace() const {
+  if (Positions.currentKept.at != nullptr) return Positions.currentKept.place;
+  return PlaceAt(Cursor.source, Cursor.at);
+}
 
 ConsumedPlace::operator SourcePlace() const {
   const SourceCursor& after = Positions.afterComment;
@@ -164,15 +167,20 @@ bool TakeNextBlock(uint16_t source, uint16_t listing) {
     t.end = t.data + held.size();
     t.ended = true;
   } else {
+    uint64_t offset = 0;
     if (t.started) {
       Echo(t, t.end, listing);
       KeepPlace(Positions.tokenStart.mark, source);
       KeepPlace(Positions.commentStart, source);
       if (Positions.afterComment.source == source) Positions.afterComment.at = nullptr;
+      // A failed read is reported at the current character, the block's last.
+      Positions.currentKept = {source, Cursor.at, PlaceAt(source, Cursor.at)};
       AdvanceLines(t, t.lines, t.end);
-      t.offset = OffsetOf(t, t.end);
+      offset = OffsetOf(t, t.end);
     }
     size_t count = FileReadBlock(t.handle, Blocks[source], SOURCE_BLOCK_SIZE);
+    Positions.currentKept.at = nullptr;
+    t.offset = offset;
     t.data = Blocks[source];
     t.end = t.data + count;
     t.ended = count == 0;
@@ -199,4 +207,5 @@ void ResetSourcePositions() {
   Positions.tokenStart.mark = {0, nullptr, FIRST_PLACE};
   Positions.commentStart = {0, nullptr, FIRST_PLACE};
   Positions.afterComment = {nullptr, nullptr, 0};
+  Positions.currentKept = {0, nullptr, FIRST_PLACE};
 }

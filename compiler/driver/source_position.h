@@ -97,6 +97,9 @@ struct SourcePositions {
   // as long as the reader stands where the comment ended (after).
   SourceMark commentStart;
   SourceCursor afterComment;
+  // While the next block is read into the place of the one held, the current character
+  // (the block's last) is derived beforehand and kept here (at nullptr otherwise).
+  SourceMark currentKept;
 };
 extern SourcePositions Positions;
 
