@@ -139,6 +139,10 @@ void ScanName() {
   int length = 0;
   uint16_t hash = 0;
   uint16_t c = CurChar;
+  static_assert(NAME_LENGTH == 16);
+  constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020ull;  // the padding, written first
+  std::memcpy(NameBuf, &EIGHT_BLANKS, 8);
+  std::memcpy(NameBuf + 8, &EIGHT_BLANKS, 8);
   do {
     if (length < NAME_LENGTH) {
       NameBuf[length++] = static_cast<char>(c);
@@ -153,9 +157,7 @@ void ScanName() {
     GetChar();
     c = NAME_FOLD[CurChar & 0xFF];
   } while (c != 0);
-  size_t blanks = static_cast<size_t>(NAME_LENGTH - length);
-  std::memset(NameBuf + length, ' ', blanks);
-  hash = static_cast<uint16_t>(hash + ' ' * blanks);
+  hash = static_cast<uint16_t>(hash + ' ' * (NAME_LENGTH - length));
   NameHash = hash % 256;
 }
 
