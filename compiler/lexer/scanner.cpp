@@ -105,9 +105,12 @@ bool SkipBlanks() {
   return true;
 }
 
+// The scanners of words, names and symbols stay functions of their own: GetToken, which
+// every token passes, then keeps a small frame.
+
 // word: lower-case letter, any character, then lower-case letters; the code takes
 // the first, the second whatever it is, and the third when it is a lower-case letter.
-void ScanWord() {
+[[gnu::noinline]] void ScanWord() {
   TokenClass = TC_SYMBOL;
   Token = CurChar;
   GetChar();
@@ -133,7 +136,7 @@ void ClassifyWord() {
 }
 
 // name: (capital letter | "_") {letter | digit | "_"}, folded to upper case.
-void ScanName() {
+[[gnu::noinline]] void ScanName() {
   TokenClass = TC_NAME;
   Token = 0;
   int length = 0;
@@ -169,7 +172,7 @@ void ScanStringOpener() {
 }
 
 // Only ":=", ">=", "<=", "<<" and ">>" are joined; "<>" and "==" stay two tokens.
-void ScanSymbol() {
+[[gnu::noinline]] void ScanSymbol() {
   TokenClass = TC_SYMBOL;
   Token = CurChar;
   GetChar();
