@@ -13,7 +13,7 @@
 
 constexpr uint16_t SOURCE_SLOTS = 9;  // the main file, then one per include depth, 1 to 8
 constexpr int SOURCE_NAME_SIZE = 80;
-constexpr size_t SOURCE_BLOCK_SIZE = 16384;  // the text held of a disk file at a time
+constexpr size_t SOURCE_BLOCK_SIZE = 8192;  // the text held of a disk file at a time
 
 // A place in the source: the file by its slot (0 the main file, k the include file open
 // at depth k), the line and the column, both from 1, and where in the file the line

@@ -103,7 +103,7 @@ const RecordCase kRecords[] = {
 INSTANTIATE_TEST_SUITE_P(Reports, DiagnosticRecord, testing::ValuesIn(kRecords),
                          RowName);
 
-// Places where one block of the source text held (16,384 bytes) ends and the next
+// Places where one block of the source text held (8,192 bytes) ends and the next
 // begins, at 65,536. The text before them is 1,023 lines of 64 bytes (65,472 bytes),
 // each a closed comment, their ends LF, CR LF and CR in turn, then one line that moves
 // the case onto the block's end; the reported line is therefore 1,025.

@@ -37,7 +37,7 @@ TEST(ErrorReport, TheReplayShowsTheLast255CharactersRead) {
                                           "\";\" EXPECTED BUT NOT FOUND\r\n" + kPrompt + "y\r\n"));
 }
 
-// The source is held a block of 16,384 bytes at a time: the replay takes the end of one
+// The source is held a block of 8,192 bytes at a time: the replay takes the end of one
 // block and the start of the next. A 0x1A inside the file ends the comment it stands in
 // and the reading, and is no source character: the replay leaves it out.
 TEST(ErrorReport, TheReplayRunsOnAcrossTheSourceBlocks) {
