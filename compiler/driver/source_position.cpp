@@ -37,9 +37,9 @@ void StepLine(const SourceBlock& t, LineCheckpoint& c, const uint8_t* p) {
   }
 }
 
-// The checkpoint moved on to the byte at `to`. The line feeds are found by a search,
-// and so are the carriage returns between them: only a lone carriage return (one not
-// right before its line feed) and the byte after one are taken by themselves.
+// The checkpoint moved on to the byte at `to`. The carriage returns are found by a
+// search, and between them the line feeds; only a carriage return and the byte after
+// it are taken by themselves.
 void AdvanceLines(const SourceBlock& t, LineCheckpoint& c, const uint8_t* to) {
   const uint8_t* p = c.at;
   if (p == nullptr || to <= p) return;
@@ -48,17 +48,18 @@ void AdvanceLines(const SourceBlock& t, LineCheckpoint& c, const uint8_t* to) {
       StepLine(t, c, p++);
       continue;
     }
-    auto lf = static_cast<const uint8_t*>(std::memchr(p, CH_LF, static_cast<size_t>(to - p)));
-    const uint8_t* lineEnd = lf != nullptr ? lf : to;
-    auto cr = static_cast<const uint8_t*>(std::memchr(p, CH_CR, static_cast<size_t>(lineEnd - p)));
-    if (cr != nullptr && !(lf != nullptr && cr == lf - 1)) {
-      for (; p <= cr; ++p) StepLine(t, c, p);
-      continue;
+    auto cr = static_cast<const uint8_t*>(std::memchr(p, CH_CR, static_cast<size_t>(to - p)));
+    const uint8_t* plain = cr != nullptr ? cr : to;  // line feeds only, up to here
+    for (;;) {
+      auto lf = static_cast<const uint8_t*>(std::memchr(p, CH_LF, static_cast<size_t>(plain - p)));
+      if (lf == nullptr) break;
+      ++c.line;
+      c.lineStart = OffsetOf(t, lf) + 1;
+      p = lf + 1;
     }
-    if (lf == nullptr) break;
-    ++c.line;
-    c.lineStart = OffsetOf(t, lf) + 1;
-    p = lf + 1;
+    if (cr == nullptr) break;
+    StepLine(t, c, cr);
+    p = cr + 1;
   }
   c.at = to;
 }
