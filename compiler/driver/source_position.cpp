@@ -164,7 +164,8 @@ bool TakeNextBlock(uint16_t source, uint16_t listing) {
   if (t.ended) return false;
   std::string_view held;
   if (!t.started && FileHeldText(t.handle, held)) {
-    t.data = reinterpret_cast<const uint8_t*>(held.data());
+    // An empty text may have no address: the place before the first character stands in.
+    t.data = held.empty() ? NothingRead : reinterpret_cast<const uint8_t*>(held.data());
     t.end = t.data + held.size();
     t.ended = true;
   } else {
