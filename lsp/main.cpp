@@ -22,6 +22,7 @@ const char* const USAGE =
     "\n"
     "  --stdio    talk on standard input and output (the only way; accepted for\n"
     "             editors that pass it)\n"
+    "  -C DIR     change to DIR first\n"
     "\n"
     "Setup for Neovim, VS Code and Emacs: docs/tools.md, \"Editor integration\".\n";
 
@@ -30,12 +31,13 @@ const char* const USAGE =
 int main(int argc, char** argv) {
   int status = AnswerInfoRequestAnywhere(argc, argv, ToolInfo{"mervo-lsp", USAGE});
   if (status != INFO_NOT_ASKED) return status;
-  constexpr ToolOption LSP_OPTIONS[] = {{"--stdio", false}};
+  constexpr ToolOption LSP_OPTIONS[] = {{"--stdio", false}, CHANGE_DIRECTORY_OPTION};
   std::vector<ToolArgument> arguments;
   if (!ScanToolArguments(argc, argv, LSP_OPTIONS, arguments, stderr, "mervo-lsp")) return TOOL_FAILURE;
   for (const ToolArgument& arg : arguments)
     if (arg.option == nullptr)
       return RefuseCommandLine(stderr, "mervo-lsp", "unexpected argument " + std::string(arg.text));
+  if (!ChangeDirectories(arguments, stderr, "mervo-lsp")) return TOOL_FAILURE;
   std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
   return lsp::RunServerOnStandardStreams(*analyzer);
 }

@@ -13,6 +13,7 @@ constexpr int TAIL_TEXT_LIMIT = COMMAND_TAIL_SIZE - 1;  // room left for the car
 struct TailState {
   uint8_t text[COMMAND_TAIL_SIZE];
   int length = 0;
+  std::string nameAsGiven;
 };
 TailState Tail;
 
@@ -35,8 +36,18 @@ void AppendArgument(const char* arg) {
 
 void SetCommandArguments(int argc, const char* const* argv) {
   Tail.length = 0;
+  Tail.nameAsGiven.clear();
+  bool optionSeen = false;
   for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr) AppendArgument(argv[i]);
+    if (argv[i] == nullptr) continue;
+    AppendArgument(argv[i]);
+    bool isOption = argv[i][0] == '/' && std::strlen(argv[i]) == 2;
+    if (isOption && !optionSeen) {
+      optionSeen = true;
+      continue;
+    }
+    if (!Tail.nameAsGiven.empty()) Tail.nameAsGiven += ' ';
+    Tail.nameAsGiven += argv[i];
   }
   for (int i = Tail.length; i < COMMAND_TAIL_SIZE; ++i) Tail.text[i] = CH_CR;
 }
@@ -44,3 +55,5 @@ void SetCommandArguments(int argc, const char* const* argv) {
 void ReadCommandTail(uint8_t buffer[COMMAND_TAIL_SIZE]) {
   std::memcpy(buffer, Tail.text, COMMAND_TAIL_SIZE);
 }
+
+std::string CommandNameAsGiven() { return Tail.nameAsGiven; }

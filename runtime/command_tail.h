@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int COMMAND_TAIL_SIZE = 127;
 
@@ -13,3 +14,8 @@ constexpr int COMMAND_TAIL_SIZE = 127;
 void ReadCommandTail(uint8_t buffer[COMMAND_TAIL_SIZE]);
 
 void SetCommandArguments(int argc, const char* const* argv);
+
+// The arguments as the user gave them, each after one blank as in the tail but neither
+// cut nor with "/" turned into "\", leaving out the first one that is an option ("/L"):
+// the name as the user typed it, for messages.
+std::string CommandNameAsGiven();

@@ -48,6 +48,8 @@ struct ConsoleState {
   uint8_t lineIndex = LINE_EMPTY;
   bool skipLineFeed = false;  // the last line ended with a CR; an LF right after is its end too
   bool outputFailed = false;  // a write to standard output failed in this run
+  std::string given;          // the next line, given as if it were typed
+  bool lineGiven = false;
 };
 ConsoleState Console;
 
@@ -114,6 +116,13 @@ int NextInputByte() {
 // input has ended before any character.
 bool ReadLine() {
   int length = 0;
+  if (Console.lineGiven) {
+    Console.lineGiven = false;
+    for (char g : Console.given)
+      if (length < LINE_LIMIT) Console.line[length++] = static_cast<uint8_t>(g);
+    Console.line[length] = CH_CR;
+    return true;
+  }
   int c = NextInputByte();
   if (c == CH_LF && Console.skipLineFeed) c = NextInputByte();
   Console.skipLineFeed = false;
@@ -128,9 +137,10 @@ bool ReadLine() {
   return true;
 }
 
-// Off a terminal nobody else echoes the line, so the program shows it as typed.
-void EchoLine() {
-  if (Binding.inputIsTerminal) return;
+// Off a terminal nobody else echoes the line, so the program shows it as typed; nobody
+// typed a line given to the program, so it is shown wherever input comes from.
+void EchoLine(bool given) {
+  if (Binding.inputIsTerminal && !given) return;
   for (int i = 0; Console.line[i] != CH_CR; ++i) ConsolePut(Console.line[i]);
   ConsolePut(CH_CR);
   ConsolePut(CH_LF);
@@ -139,6 +149,7 @@ void EchoLine() {
 uint8_t ConsoleRead() {
   if (Console.lineIndex == LINE_EMPTY) {
     ConsoleFlush();
+    bool given = Console.lineGiven;
     if (!ReadLine()) {
       if (!Binding.inputIsTerminal) {
         ConsolePut(CH_CR);
@@ -147,7 +158,7 @@ uint8_t ConsoleRead() {
       ConsoleFlush();
       return CH_EOF;
     }
-    EchoLine();
+    EchoLine(given);
     Console.lineIndex = 0;
   }
   uint8_t c = Console.line[Console.lineIndex++];
@@ -365,6 +376,11 @@ void ConsoleFlush() {
 
 bool ConsoleOutputFailed() { return Console.outputFailed; }
 
+void ConsoleGiveLine(std::string_view line) {
+  Console.given.assign(line);
+  Console.lineGiven = true;
+}
+
 std::string_view ConsoleLastLine() {
   size_t length = 0;
   while (length < LINE_LIMIT && Console.line[length] != CH_CR) ++length;
@@ -381,6 +397,8 @@ void ResetDevices() {
   Console.line[0] = CH_CR;
   Console.skipLineFeed = false;
   Console.outputFailed = false;
+  Console.given.clear();
+  Console.lineGiven = false;
   RingEmpty();
   ResetFileDevice();
 }

@@ -86,6 +86,11 @@ std::string ConsoleTakeOutput();
 // and when a run ends.
 void ConsoleFlush();
 
+// The next line the console reads is this one, as if the user had typed it (a line
+// given on the command line): it is echoed after the prompt as a typed line is shown,
+// and kept to 127 characters. It holds no line end.
+void ConsoleGiveLine(std::string_view line);
+
 // The characters of the console line read last, without its end (at most 127).
 std::string_view ConsoleLastLine();
 

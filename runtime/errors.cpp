@@ -32,6 +32,7 @@ struct ErrorState {
   uint16_t trapMask = ALL_TRAPS;
   uint8_t lastError = 0;
   char ioCause[CAUSE_SIZE] = "";  // the cause line of the last I/O failure, if any
+  char ioReason[CAUSE_SIZE] = "";  // its reason alone, kept when it is taken
   const char* usage = nullptr;    // the usage line that follows it, if any
   RuntimeErrorObserver observer = nullptr;
 };
@@ -102,11 +103,20 @@ void RuntimeError(uint16_t n) {
 
 void NoteIoCause(const char* operation, const char* hostName, int err, const char* reason) {
   if (reason == nullptr) reason = err != 0 ? std::strerror(err) : "failed";
+  std::snprintf(Errors.ioReason, sizeof Errors.ioReason, "%s", reason);
   std::string line = hostName == nullptr
                          ? FailureLine(Program, "", reason, "")
                          : FailureLine(Program, hostName, std::string("cannot ") + operation, reason);
   std::snprintf(Errors.ioCause, sizeof Errors.ioCause, "%s", line.c_str());
 }
+
+void WriteToolNote(const char* kind, const std::string& text) {
+  ErrorConsoleFlush();
+  std::fprintf(stderr, "%s: %s: %s\n", Program, kind, text.c_str());
+  std::fflush(stderr);
+}
+
+const char* LastIoReason() { return Errors.ioReason; }
 
 void NoteUsage(const char* usage) { Errors.usage = usage; }
 

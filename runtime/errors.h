@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum : uint16_t {
   RTE_DIV_BY_ZERO = 1,
@@ -29,6 +30,14 @@ void RuntimeError(uint16_t n);
 // "PROGRAM: REASON" without a name).
 void NoteIoCause(const char* operation, const char* hostName, int err,
                  const char* reason = nullptr);
+
+// A line on standard error that changes nothing in the run, "PROGRAM: KIND: TEXT" (kind
+// "warning" or "hint"), written after what the console holds.
+void WriteToolNote(const char* kind, const std::string& text);
+
+// The reason of the last I/O failure noted (the system's message, or the reason given),
+// kept after TakeError, for a program that tells the failure in its own way.
+const char* LastIoReason();
 
 // The tool's usage line ("usage: NAME ..."), for a command line that names no file:
 // written on standard error after the cause when the I/O error that follows ends the

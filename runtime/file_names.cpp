@@ -51,3 +51,8 @@ std::string HostPathOf(std::string_view formed) {
   }
   return path;
 }
+
+std::string NameTooLongCause(size_t length, size_t limit) {
+  return "the name is too long: " + std::to_string(length) + " characters with its extension, " +
+         std::to_string(limit) + " at most (-C DIR changes to DIR first)";
+}

@@ -34,3 +34,8 @@ std::string WithDefaultExtension(std::string_view name, std::string_view extensi
 // disk names cannot hold are dropped (at the end, and right before the first "." of
 // the last part). The case is kept; matching it to an entry is the file layer's.
 std::string HostPathOf(std::string_view formed);
+
+// Why a name is refused whose extension the file layer would cut off for its length: it
+// has length characters with its extension, and at most limit fit (NAME_LIMIT, less the
+// blanks before the name that count against it).
+std::string NameTooLongCause(size_t length, size_t limit);

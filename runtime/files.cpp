@@ -144,7 +144,15 @@ bool EntryExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-std::string MapToHost(const std::string& formed) { return MatchLastPart(HostPathOf(formed)); }
+// Two spellings on disk of one name: the one taken is told, with the other.
+std::string MapToHost(const std::string& formed) {
+  std::string host = MatchLastPart(HostPathOf(formed));
+  std::string taken, other;
+  if (TakeAmbiguousMatch(taken, other))
+    WriteToolNote("warning", HostPathOf(formed) + " matches both " + taken + " and " + other +
+                                 " ignoring case; " + taken + " is taken");
+  return host;
+}
 
 // ---- handles
 
@@ -648,6 +656,16 @@ void FileReadPastEnd(int16_t handle) {
 std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
 
 std::string ShownFileName(const char* name) { return HostPathOf(FormName(name)); }
+
+std::string WorkingDirectory() {
+  char path[PATH_SIZE];
+  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
+}
+
+std::string OpenedFileName(int16_t handle, const char* name) {
+  HandleSlot* slot = SlotOf(handle);
+  return slot != nullptr ? slot->path : ShownFileName(name);
+}
 
 void ResetFiles() {
   CloseWindows();

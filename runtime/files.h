@@ -67,6 +67,13 @@ std::string HostFileName(const char* name);
 // blanks dropped that a disk name cannot hold, the case kept. For messages that an
 // editor reads to find the file.
 std::string ShownFileName(const char* name);
+// The name a file was opened by, for the messages that point into it: the host path of
+// the disk file open under the handle, as the user gave it with its last part spelt as
+// on disk (bad.mrv for "compiler bad"); for a memory file, ShownFileName(name).
+std::string OpenedFileName(int16_t handle, const char* name);
+
+// The working directory, from which relative names are looked for ("" if unknown).
+std::string WorkingDirectory();
 
 // The longest line FileLineText gives.
 constexpr size_t LINE_TEXT_LIMIT = 4096;

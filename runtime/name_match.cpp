@@ -40,6 +40,8 @@ struct MatchingState {
   bool keep = false;  // a run is going on: what is found is kept until it ends
   std::vector<DirectoryEntries> directories;
   std::vector<MatchedName> names;
+  std::vector<std::string> told;  // the names whose several matches have been told
+  MatchedName ambiguous;          // the last such match not yet told: taken and other
 };
 MatchingState Matching;
 
@@ -174,10 +176,28 @@ const MatchedName* KnownName(const std::string& path) {
   return nullptr;
 }
 
+// Another entry after the first that equals part ignoring case (they stand together).
+const char* SecondEqual(DirectoryEntries& entries, const char* first, const std::string& part) {
+  auto place = PlaceOf(entries, first);
+  if (place == entries.order.end() || ++place == entries.order.end()) return nullptr;
+  const char* next = NameAt(entries, *place);
+  return CompareFolded(next, part.c_str()) == 0 ? next : nullptr;
+}
+
+// Several entries matching is worth telling, once per name in a run.
+void NoteAmbiguity(const std::string& path, const std::string& taken, const std::string& other) {
+  if (std::find(Matching.told.begin(), Matching.told.end(), path) != Matching.told.end()) return;
+  if (Matching.keep) Matching.told.push_back(path);
+  Matching.ambiguous = {taken, other};
+}
+
 std::string MatchInDirectory(DirectoryEntries& entries, const PathParts& parts,
                              const std::string& path) {
   const char* name = FirstEqual(entries, parts.part);
-  return name == nullptr ? path : parts.prefix + name;
+  if (name == nullptr) return path;
+  if (const char* other = SecondEqual(entries, name, parts.part))
+    NoteAmbiguity(path, parts.prefix + name, parts.prefix + other);
+  return parts.prefix + name;
 }
 
 std::string ReadAndMatch(const PathParts& parts, const std::string& path) {
@@ -210,6 +230,14 @@ void NoteChange(const std::string& path, Change change) {
 }
 
 }  // namespace
+
+bool TakeAmbiguousMatch(std::string& taken, std::string& other) {
+  if (Matching.ambiguous.path.empty()) return false;
+  taken = Matching.ambiguous.path;
+  other = Matching.ambiguous.host;
+  Matching.ambiguous = MatchedName{};
+  return true;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -22,6 +22,12 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 const std::string* ChooseMatchingName(const std::vector<std::string>& names,
                                       const std::string& part);
 
+// When the last match took one of several entries that equal the name ignoring case:
+// the path taken and the next such entry in byte order (both with the directory part).
+// Each name is told once in a run; false when there is nothing (more) to tell. A name
+// matched in a large directory by trying its spellings is not told.
+bool TakeAmbiguousMatch(std::string& taken, std::string& other);
+
 // The run itself made or removed the entry (a create, a delete, either side of a
 // rename), so that what is kept of its directory stays true.
 void NoteEntryMade(const std::string& path);

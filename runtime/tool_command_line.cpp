@@ -1,6 +1,10 @@
 // The tools' shared command-line face: exit statuses, failure lines and option numbers.
 #include "runtime/tool_command_line.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -49,6 +53,39 @@ bool ScanToolArguments(int argc, const char* const* argv, std::span<const ToolOp
         return Refused(err, program, std::string(option->name) + " needs a value");
       found.push_back({option, value});
     }
+  }
+  return true;
+}
+
+int ScanLeadingOptions(int argc, const char* const* argv, std::span<const ToolOption> known,
+                       std::vector<ToolArgument>& found, std::FILE* err, std::string_view program) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") return i + 1;
+    size_t equals = arg.find('=');
+    const ToolOption* option = KnownOption(known, arg.substr(0, equals));
+    if (option == nullptr || (equals != std::string_view::npos && !option->takesValue)) break;
+    std::string_view value;
+    if (equals != std::string_view::npos) value = arg.substr(equals + 1);
+    else if (option->takesValue && i + 1 < argc) value = argv[++i];
+    else if (option->takesValue) {
+      RefuseCommandLine(err, program, std::string(option->name) + " needs a value");
+      return -1;
+    }
+    found.push_back({option, value});
+  }
+  return i;
+}
+
+bool ChangeDirectories(const std::vector<ToolArgument>& found, std::FILE* err, std::string_view program) {
+  for (const ToolArgument& arg : found) {
+    if (arg.option == nullptr || arg.option->name != CHANGE_DIRECTORY_OPTION.name) continue;
+    std::string dir(arg.text);
+    if (!dir.empty() && chdir(dir.c_str()) == 0) continue;
+    const char* cause = dir.empty() ? "no directory given" : std::strerror(errno);
+    std::fputs(FailureLine(program, dir, "cannot change to the directory", cause).c_str(), err);
+    return false;
   }
   return true;
 }

@@ -47,6 +47,26 @@ struct ToolArgument {
 bool ScanToolArguments(int argc, const char* const* argv, std::span<const ToolOption> known,
                        std::vector<ToolArgument>& found, std::FILE* err, std::string_view program);
 
+// The console programs (compiler, sxload) read every word of their command tail as a
+// name or an option of the system's own; the options of the host come before it. The
+// leading arguments that are among the known options are taken, in any order, each
+// with its value (as the next argument or after "="); the first other argument starts
+// the tail, and "--" ends the options and is dropped. The result is the index of the
+// first argument of the tail (argc when there is none), or -1 after RefuseCommandLine
+// (an option without its value).
+int ScanLeadingOptions(int argc, const char* const* argv, std::span<const ToolOption> known,
+                       std::vector<ToolArgument>& found, std::FILE* err, std::string_view program);
+
+// "-C DIR", as make, git and tar take it: the tool changes to DIR before it does
+// anything else, so that every name it is given or makes is relative to DIR. Every tool
+// knows it.
+inline constexpr ToolOption CHANGE_DIRECTORY_OPTION = {"-C", true};
+
+// Changes to the directory of every "-C" among the arguments, in order, each relative to
+// the one before. False after "PROGRAM: DIR: cannot change to the directory: CAUSE" on
+// err when one cannot be entered.
+bool ChangeDirectories(const std::vector<ToolArgument>& found, std::FILE* err, std::string_view program);
+
 // A command line that cannot be followed: "PROGRAM: WHY (PROGRAM --help lists the
 // options)" on err. The result is TOOL_FAILURE.
 int RefuseCommandLine(std::FILE* err, std::string_view program, std::string_view why);

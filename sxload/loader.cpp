@@ -20,6 +20,8 @@ uint16_t LoadAddress = 0;
 namespace {
 
 constexpr int BLOCK_SIZE = 1024;
+constexpr uint16_t ALL_TRAPS = 0xFFFF;
+constexpr uint16_t IO_ERROR_TRAP = 1u << (RTE_IO_ERROR - 1);
 
 ZrcImage WorkImage;
 uint8_t Block[BLOCK_SIZE];
@@ -38,16 +40,33 @@ uint8_t Block[BLOCK_SIZE];
 // reader stops, and after the end-of-file character: the file is then read on only when
 // the reader asks for the character after it, and that read is the runtime's I/O error,
 // at the very moment a reader taking one character at a time would meet it.
+bool AtEnd = false;  // the file has ended: the end-of-file character was its last
+
+// After an end-of-file character: whether the file goes on (the character was a byte of
+// it), read with the I/O error of a read past its end made non-fatal.
+bool FileGoesOn(uint8_t& next) {
+  SetErrorTraps(ALL_TRAPS & ~IO_ERROR_TRAP);
+  next = DevReadChar(DEV_FILE);
+  SetErrorTraps(ALL_TRAPS);
+  return TakeError() != RTE_IO_ERROR;
+}
+
 ZrcFill ReadBlock(ZrcSource& source) {
+  if (AtEnd) return ZRC_SOURCE_END;
   int count = 0;
-  uint8_t c = 0;
-  do {
-    c = DevReadChar(DEV_FILE);
+  uint8_t c = DevReadChar(DEV_FILE);
+  while (true) {
+    if (c == CH_EOF && !FileGoesOn(c)) {
+      AtEnd = true;  // what follows is the end of the text, where the reader stands
+      break;
+    }
     Block[count++] = c;
-  } while (count < BLOCK_SIZE && c != '$' && c != CH_EOF);
+    if (count == BLOCK_SIZE || c == '$') break;
+    c = DevReadChar(DEV_FILE);
+  }
   source.next = Block;
   source.end = Block + count;
-  return ZRC_FILLED;
+  return count > 0 ? ZRC_FILLED : ZRC_SOURCE_END;
 }
 
 }  // namespace
@@ -77,7 +96,13 @@ void LoadRecords(const char* fileName) {
     case ZRC_OK: break;
     case ZRC_ILLEGAL: IllegalFile();
     case ZRC_TOO_LONG: FileTooBig();
-    default: RuntimeError(RTE_IO_ERROR); EndRun();  // the block source never ends by itself
+    default: {
+      // A file without its end mark is the runtime's I/O error, told as the other tools
+      // tell it.
+      NoteIoCause("load", shown.c_str(), 0, ZrcFailureCause(result, WorkImage).c_str());
+      RuntimeError(RTE_IO_ERROR);
+      EndRun();
+    }
   }
   uint32_t end = WorkImage.length - 1;
   if (end > MaxLength) {
@@ -97,6 +122,7 @@ void AppendZeroByte() {
 }
 
 void ResetLoader() {
+  AtEnd = false;
   LoadBase = 0;
   MaxLength = 0;
   Image = nullptr;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "runtime/command_tail.h"
@@ -28,11 +29,16 @@ int16_t OutHandle = NO_HANDLE;
 namespace {
 
 constexpr uint16_t NAME_SIZE = 80;
-constexpr int NAME_LIMIT = NAME_SIZE - 1;  // characters of a name before its NUL
-constexpr int STEM_LIMIT = NAME_LIMIT - 4;  // room left for "." and three letters
+constexpr int NAME_CHARS = NAME_SIZE - 1;  // characters of a name before its NUL
+constexpr int STEM_LIMIT = NAME_CHARS - 4;  // room left for "." and three letters
 
 uint8_t* Tail = nullptr;  // the command tail, ended by a carriage return
 int TailPos = 0;
+std::string LastWord;     // the name last read, whole, as the user gave it
+
+// The answer to the base-address question given on the command line (--base), for
+// every run that follows; empty for none.
+std::string BaseAnswer;
 
 char* ReserveName() { return reinterpret_cast<char*>(ReserveBytes(NAME_SIZE)); }
 
@@ -41,6 +47,7 @@ void ResetSxload() {
   InHandle = OutHandle = NO_HANDLE;
   Tail = nullptr;
   TailPos = 0;
+  LastWord.clear();
   ResetLoader();
 }
 
@@ -63,12 +70,23 @@ void ReadName(char* name) {
   uint8_t c = NextTailChar();
   while (c == ' ') c = NextTailChar();
   int length = 0;
+  LastWord.clear();
   while (c != ' ' && c != CH_CR) {
-    if (length < NAME_LIMIT) name[length++] = static_cast<char>(c);
-    else name[NAME_LIMIT - 1] = static_cast<char>(c);
+    if (length < NAME_CHARS) name[length++] = static_cast<char>(c);
+    else name[NAME_CHARS - 1] = static_cast<char>(c);
+    LastWord += static_cast<char>(c == '\\' ? '/' : c);
     c = NextTailChar();
   }
   name[length] = 0;
+}
+
+// A name whose stem and extension do not fit the file layer's 78 characters would lose
+// its extension, or more, on the way to the disk: it is refused as the user gave it.
+void RefuseLongName(const char* operation) {
+  size_t length = ExtensionPoint(LastWord) + 4;
+  if (length <= static_cast<size_t>(NAME_LIMIT)) return;
+  NoteIoCause(operation, LastWord.c_str(), 0, NameTooLongCause(length, NAME_LIMIT).c_str());
+  RuntimeError(RTE_IO_ERROR);
 }
 
 // name = from cut at its extension, then "." and the extension; name may be from.
@@ -95,16 +113,30 @@ void OpenInput() {
     NoteUsage("usage: sxload NAME[.ZRC] [OUTNAME]");
     RuntimeError(RTE_IO_ERROR);
   }
+  RefuseLongName("open");
   SetExtension(InName, InName, "ZRC");
   InHandle = FileOpen(InName, 0);
   NoteUsage(nullptr);
   FileSelect(InHandle, 'I');
 }
 
+// Words after the second name are ignored, as defined; standard error says so.
+void HintAtMoreWords() {
+  std::string rest;
+  for (uint8_t c = NextTailChar(); c != CH_CR; c = NextTailChar())
+    rest += static_cast<char>(c == '\\' ? '/' : c);
+  size_t first = rest.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  rest = rest.substr(first, rest.find_last_not_of(' ') - first + 1);
+  WriteToolNote("hint", "sxload takes two names, NAME and OUT; the rest, '" + rest + "', is ignored");
+}
+
 // The step back lets the carriage return that ended the first name end the second too.
 void MakeOutputNames() {
   if (TailPos > 0) --TailPos;
   ReadName(OutName);
+  HintAtMoreWords();
+  if (OutName[0] != 0) RefuseLongName("create");
   SetExtension(OutName, OutName[0] == 0 ? InName : OutName, "ASM");
   SetExtension(TempName, OutName, "$$$");
   SetExtension(BackName, OutName, "BAK");
@@ -161,8 +193,10 @@ void WarnOfOddBase() {
                static_cast<int>(line.size()), line.data(), LoadBase);
 }
 
+// An answer given on the command line is read as if it were typed.
 void AskLoadBase() {
   DevWriteText(DEV_CONSOLE, "What is the execution base address (PROGLO)? $");
+  if (!BaseAnswer.empty()) ConsoleGiveLine(BaseAnswer);
   SetLoadBase(DevReadHex(DEV_CONSOLE));
   WarnOfOddBase();
 }
@@ -192,17 +226,23 @@ bool Missing() { return errno == ENOENT; }
 
 // On a first run there is neither output nor backup: the first two steps then find
 // nothing, and the last still gives the output its name.
+// An existing output and backup keep their spellings on disk (first.ASM stays
+// first.ASM for "sxload FIRST"); new ones take the names as formed.
 void PutOutputInPlace() {
   if (InHandle != NO_HANDLE) FileClose(InHandle);
   if (OutHandle == NO_HANDLE) return;
   FileClose(OutHandle);
-  if (!FileDelete(BackName) && !Missing()) PlacingFailed("delete", BackName);
-  if (!FileRename(OutName, BackName) && !Missing()) PlacingFailed("rename", OutName);
-  if (!FileRename(TempName, OutName)) PlacingFailed("rename", TempName);
+  std::string back = HostFileName(BackName);
+  std::string out = HostFileName(OutName);
+  if (!FileDelete(back.c_str()) && !Missing()) PlacingFailed("delete", BackName);
+  if (!FileRename(out.c_str(), back.c_str()) && !Missing()) PlacingFailed("rename", OutName);
+  if (!FileRename(TempName, out.c_str())) PlacingFailed("rename", TempName);
   ReleaseTemporaryFile();
 }
 
 }  // namespace
+
+void SetBaseAnswer(const char* answer) { BaseAnswer = answer != nullptr ? answer : ""; }
 
 void SxloadMain() {
   ResetSxload();

@@ -6,6 +6,11 @@
 
 void SxloadMain();
 
+// sxload --base HEX: the runs that follow answer the base-address question with the
+// text, as if it were typed (the console shows it after the prompt as a typed answer);
+// nullptr or "" for none.
+void SetBaseAnswer(const char* answer);
+
 // NUL-terminated file names of 80 bytes each: the ZRC input, the assembly output, the
 // temporary output written first, and the backup of the previous output.
 extern char* InName;

@@ -79,15 +79,23 @@ ZrcResult ReadZrcFile(const std::string& name, uint16_t base, ZrcImage& image,
   return result;
 }
 
-std::string ZrcFailureText(const std::string& name, ZrcResult result, const ZrcImage& image) {
-  bool opening = result == ZRC_CANNOT_OPEN || result == ZRC_NOT_A_FILE || result == ZRC_BAD_NAME;
-  const char* what = opening ? "cannot open" : result == ZRC_READ_FAILED ? "cannot read" : "cannot load";
-  std::string text = ZrcFileName(name) + ": " + what;
-  if (result != ZRC_CANNOT_OPEN && result != ZRC_READ_FAILED)
-    text += std::string(": ") + ZrcResultText(result);
-  if (image.hostError != 0) text += std::string(": ") + std::strerror(image.hostError);
+std::string ZrcFailureCause(ZrcResult result, const ZrcImage& image) {
+  std::string text;
+  if (result != ZRC_CANNOT_OPEN && result != ZRC_READ_FAILED) text = ZrcResultText(result);
+  if (image.hostError != 0) text += std::string(text.empty() ? "" : ": ") + std::strerror(image.hostError);
   if (result == ZRC_ILLEGAL || result == ZRC_NO_END_MARK || result == ZRC_TOO_LONG)
     text += " (line " + std::to_string(image.stop.line) + ", column " +
             std::to_string(image.stop.column) + ")";
   return text;
+}
+
+std::string ZrcFailureText(const std::string& name, ZrcResult result, const ZrcImage& image) {
+  std::string fileName = ZrcFileName(name);
+  // Too long for the file layer: told plainly, with the name as the user gave it.
+  if (result == ZRC_BAD_NAME && fileName.size() > static_cast<size_t>(NAME_LIMIT))
+    return name + ": cannot open: " + NameTooLongCause(fileName.size(), NAME_LIMIT);
+  bool opening = result == ZRC_CANNOT_OPEN || result == ZRC_NOT_A_FILE || result == ZRC_BAD_NAME;
+  const char* what = opening ? "cannot open" : result == ZRC_READ_FAILED ? "cannot read" : "cannot load";
+  std::string cause = ZrcFailureCause(result, image);
+  return fileName + ": " + what + (cause.empty() ? "" : ": " + cause);
 }

@@ -20,3 +20,5 @@ ZrcResult ReadZrcFile(const std::string& name, uint16_t base, ZrcImage& image,
 // extension, "cannot open", "cannot read" or "cannot load", and the reason, with the
 // host's reason and the text position where they help.
 std::string ZrcFailureText(const std::string& name, ZrcResult result, const ZrcImage& image);
+// The cause alone, as in that line: the reason, the host's reason, the text position.
+std::string ZrcFailureCause(ZrcResult result, const ZrcImage& image);

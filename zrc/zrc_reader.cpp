@@ -197,7 +197,8 @@ const char* ZrcResultText(ZrcResult result) {
   switch (result) {
     case ZRC_OK: return "loaded";
     case ZRC_ILLEGAL: return "illegal ZRC file";
-    case ZRC_NO_END_MARK: return "no end mark \"$\"";
+    case ZRC_NO_END_MARK:
+      return "no end mark \"$\": the file ends before it, as a compilation with errors leaves it";
     case ZRC_READ_FAILED: return "read error";
     case ZRC_TOO_LONG: return "the program runs past address FFFF";
     case ZRC_CANNOT_OPEN: return "cannot open";

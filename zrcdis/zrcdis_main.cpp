@@ -19,11 +19,12 @@ namespace {
 
 const ToolInfo kZrcdis = {
     "zrcdis",
-    "Usage: zrcdis [--records] NAME[.ZRC]\n"
+    "Usage: zrcdis [-C DIR] [--records] NAME[.ZRC]\n"
     "Lists the ZRC file NAME.ZRC: every instruction reachable from offset 0 with its\n"
     "offset, bytes, mnemonic and decoded operands, then the inline text, tables and\n"
     "data between the code; every byte of the loaded program appears once.\n"
     "\n"
+    "  -C DIR      change to DIR first\n"
     "  --records   first show the records and fix-ups of the ZRC text as read\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
@@ -38,7 +39,7 @@ struct CommandLine {
 
 int BadCommand(std::FILE* err, const std::string& why) { return RefuseCommandLine(err, "zrcdis", why); }
 
-constexpr ToolOption ZRCDIS_OPTIONS[] = {{"--records", false}};
+constexpr ToolOption ZRCDIS_OPTIONS[] = {{"--records", false}, CHANGE_DIRECTORY_OPTION};
 
 // Reads the options and the name; a status other than ZRCDIS_LISTED ends the run.
 int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLine& line) {
@@ -46,7 +47,7 @@ int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLi
   if (!ScanToolArguments(argc, argv, ZRCDIS_OPTIONS, arguments, err, "zrcdis")) return ZRCDIS_BAD_COMMAND;
   for (const ToolArgument& arg : arguments) {
     if (arg.option != nullptr) {
-      line.records = true;
+      if (arg.option->name == "--records") line.records = true;
     } else if (!line.name.empty()) {
       return BadCommand(err, "one file name only: " + line.name + " and " + std::string(arg.text));
     } else {
@@ -54,6 +55,7 @@ int ReadCommandLine(int argc, const char* const* argv, std::FILE* err, CommandLi
     }
   }
   if (line.name.empty()) return BadCommand(err, "no file name given");
+  if (!ChangeDirectories(arguments, err, "zrcdis")) return ZRCDIS_BAD_COMMAND;
   return ZRCDIS_LISTED;
 }
 

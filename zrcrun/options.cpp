@@ -74,7 +74,7 @@ bool Refuse(FILE* err, const std::string& why) {
 constexpr ToolOption RUN_OPTIONS[] = {
     {"--intr", true}, {"--ext", true},   {"--bindings", true},  {"--unbound", true}, {"--steps", true},
     {"--base", true}, {"--data", true},  {"--data-size", true}, {"--peek", true},    {"--trace", false},
-    {"--dump", false},
+    {"--dump", false}, CHANGE_DIRECTORY_OPTION,
 };
 
 // One option with its value; false when the value is not of its form.
@@ -104,9 +104,11 @@ bool ApplyOption(std::string_view option, std::string_view value, RunOptions& op
 
 }  // namespace
 
+// The directory comes first: a bindings file, like the program, is named from it.
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, FILE* err) {
   std::vector<ToolArgument> arguments;
   if (!ScanToolArguments(argc, argv, RUN_OPTIONS, arguments, err, "zrcrun")) return false;
+  if (!ChangeDirectories(arguments, err, "zrcrun")) return false;
   for (const ToolArgument& arg : arguments) {
     if (arg.option == nullptr) {
       if (!options.program.empty())
@@ -115,6 +117,7 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, FI
       continue;
     }
     std::string_view option = arg.option->name;
+    if (option == CHANGE_DIRECTORY_OPTION.name) continue;
     if (option == "--trace" || option == "--dump") {
       (option == "--trace" ? options.trace : options.dump) = true;
       continue;

@@ -19,6 +19,7 @@ const char ZRCRUN_USAGE[] =
     "and 1 for a bad command line, a file that cannot be loaded or standard output that\n"
     "cannot be written.\n"
     "\n"
+    "  -C DIR                             change to DIR first\n"
     "  --intr N=SERVICE[,N=SERVICE...]    bind built-in routines 0 to 127 (repeatable)\n"
     "  --ext HHHH=SERVICE[,...]           bind fixed addresses (repeatable)\n"
     "  --bindings FILE                    lines \"intr 8 putc\", \"ext 1000 nop\", # comments\n"

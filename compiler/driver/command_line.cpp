@@ -3,9 +3,11 @@
 // output. The source is opened before the ZRC file is created.
 #include "compiler/driver/command_line.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/driver/device_record.h"
 #include "compiler/driver/source_input.h"
@@ -30,6 +32,14 @@ struct CommandLine {
 
 CommandLine Line;
 
+// The make rule's file (--deps), for every run that follows; empty for none. The rule
+// names the files as seen from where the compiler was started: relative names after
+// the directory that -C entered.
+std::string DependencyFile;
+std::string DependencyPrefix;
+// The ZRC file by its name on disk (as it is, or as it will be created).
+std::string ZrcHostName;
+
 void CopyTail() {
   uint8_t tail[COMMAND_TAIL_SIZE];
   ReadCommandTail(tail);
@@ -52,12 +62,29 @@ char TakeOption() {
   if (slash + 1 == Line.text + Line.length) return 0;
   char letter = slash[1];
   slash[1] = ' ';
-  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  return letter;
 }
 
-void ApplyOption(char letter) {
+// Any other letter is ignored, as defined; standard error says so.
+void ApplyOption(char given) {
+  char letter = given >= 'a' && given <= 'z' ? static_cast<char>(given - 'a' + 'A') : given;
   if (letter == 'L') SetDeviceRecordWord(DR_LISTING, DEV_CONSOLE);
-  if (letter == 'O') SetDeviceRecordWord(DR_OPTIMIZE, OPTIMIZE_OFF);
+  else if (letter == 'O') SetDeviceRecordWord(DR_OPTIMIZE, OPTIMIZE_OFF);
+  else if (letter != 0)
+    WriteToolNote("warning", std::string("/") + given + " is no option of the compiler and is ignored "
+                                                       "(the options are /L and /O)");
+}
+
+// The tail is one name: words after the first are part of it, which surprises anyone
+// used to shells and other compilers.
+void HintAtWords() {
+  std::string_view text(Line.text, static_cast<size_t>(Line.length));
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return;
+  size_t last = text.find_last_not_of(' ');
+  if (text.substr(first, last - first + 1).find(' ') == std::string_view::npos) return;
+  WriteToolNote("hint", "the command line is read as one file name, '" + CommandNameAsGiven() +
+                            "': compiler takes one name and at most one option, /L or /O");
 }
 
 // An empty or all-blank tail names no file: it is handed over as it is, and the open
@@ -70,15 +97,53 @@ bool NamesAFile() {
 
 // A name that the file layer would cut (a comma, a byte with bit 7, too long for its
 // extension) would open or create some other file: the run ends before it does. The
-// name's last character is the end-marked one of its extension.
+// name's last character is the end-marked one of its extension. A name cut for its
+// length is told as the user gave it, with its length (the ZRC name's when that is the
+// one that does not fit) and the limit.
 void RefuseCutName(const char* operation, int length) {
   if (FileNameIsWhole(Line.text, static_cast<size_t>(length))) return;
   int start = 0;
   while (start < length && Line.text[start] == ' ') ++start;
-  std::string name(Line.text + start, static_cast<size_t>(length - start));
-  name.back() = static_cast<char>(name.back() & ~NAME_END_MARK);
-  NoteIoCause(operation, name.c_str(), 0, "the name would lose its extension");
+  if (length > NAME_LIMIT) {
+    std::string given = CommandNameAsGiven();
+    size_t stem = ExtensionPoint(given);
+    bool creating = std::string_view(operation) == "create";
+    size_t whole = creating || stem == given.size() ? stem + 4 : given.size();
+    NoteIoCause(operation, given.c_str(), 0,
+                NameTooLongCause(whole, static_cast<size_t>(NAME_LIMIT - start)).c_str());
+  } else {
+    std::string name(Line.text + start, static_cast<size_t>(length - start));
+    name.back() = static_cast<char>(name.back() & ~NAME_END_MARK);
+    NoteIoCause(operation, name.c_str(), 0, "the name would lose its extension");
+  }
   RuntimeError(RTE_IO_ERROR);
+}
+
+// The make rule's file is no other file of the run, and reaches the disk whole.
+void CheckDependencyFile() {
+  if (DependencyFile.empty()) return;
+  const char* deps = DependencyFile.c_str();
+  std::string cause;
+  if (FileDesignates(deps, SourceHandle) || FileNamesCoincide(deps, Line.text))
+    cause = "it is the same file as another the run uses";
+  else if (DependencyFile.size() > static_cast<size_t>(NAME_LIMIT))
+    cause = NameTooLongCause(DependencyFile.size(), NAME_LIMIT);
+  else if (FormedFileName(deps) != DependencyFile)
+    cause = "the name would be cut (a comma, a control character)";
+  if (cause.empty()) return;
+  NoteIoCause("create", deps, 0, cause.c_str());
+  RuntimeError(RTE_IO_ERROR);
+}
+
+// Blanks, "#" and "$" would end or change a name in a make rule.
+std::string MakeWord(const std::string& name) {
+  std::string word;
+  for (char c : name) {
+    if (c == '$') word += '$';
+    else if (c == ' ' || c == '#') word += '\\';
+    word += c;
+  }
+  return word;
 }
 
 }  // namespace
@@ -86,6 +151,7 @@ void RefuseCutName(const char* operation, int length) {
 void ParseCommandLine() {
   CopyTail();
   ApplyOption(TakeOption());
+  HintAtWords();
   int at = static_cast<int>(ExtensionPoint(std::string_view(Line.text, static_cast<size_t>(Line.length))));
   bool namesAFile = NamesAFile();
   if (!namesAFile) NoteUsage("usage: compiler NAME[.MRV] [/L | /O]");
@@ -101,6 +167,8 @@ void ParseCommandLine() {
     NoteIoCause("create", HostFileName(Line.text).c_str(), 0, "it is the source file");
     RuntimeError(RTE_IO_ERROR);
   }
+  CheckDependencyFile();
+  ZrcHostName = HostFileName(Line.text);
   // The ZRC text goes to a stand-in that replaces the ZRC file when the run ends.
   OutputHandle = FileCreateStandIn(Line.text);
   FileSelect(SourceHandle, 'I');
@@ -110,4 +178,35 @@ void ParseCommandLine() {
 void ResetCommandLine() {
   OutputHandle = NO_HANDLE;
   std::memset(&Line, 0, sizeof Line);
+  ZrcHostName.clear();
+}
+
+void SetDependencyFile(const char* name, const char* startedFrom) {
+  DependencyFile = name != nullptr ? name : "";
+  DependencyPrefix = startedFrom != nullptr ? startedFrom : "";
+  if (!DependencyPrefix.empty() && DependencyPrefix.back() != '/') DependencyPrefix += '/';
+}
+
+// One line, "ZRC: SOURCE INCLUDE...", each file once, written through a stand-in as the
+// ZRC file is. The ZRC file has been put in place and released its stand-in.
+void WriteDependencies() {
+  if (DependencyFile.empty()) return;
+  auto seen = [](const std::string& name) {
+    return name.front() == '/' ? name : DependencyPrefix + name;
+  };
+  std::string rule = MakeWord(seen(ZrcHostName)) + ":";
+  const std::vector<std::string>& files = SourceFilesRead();
+  for (auto file = files.begin(); file != files.end(); ++file)
+    if (std::find(files.begin(), file, *file) == file) {
+      rule += ' ';  // appended in two steps: GCC 12 takes " " + word for an overlapping copy
+      rule += MakeWord(seen(*file));
+    }
+  rule += "\n";
+  int16_t handle = FileCreateStandIn(DependencyFile.c_str());
+  FileSelect(handle, 'O');
+  DevOpenOutput(DEV_FILE);
+  for (char c : rule) DevWriteChar(DEV_FILE, static_cast<uint8_t>(c));
+  DevClose(DEV_FILE);
+  FileClose(handle);
+  if (!FilePutStandInPlace()) RuntimeError(RTE_IO_ERROR);
 }

@@ -86,6 +86,7 @@ void CompilerMain() {
   if (ErrorCount > 0) SetExitStatus(1);
   CloseFiles();
   if (!FilePutStandInPlace()) RuntimeError(RTE_IO_ERROR);
+  WriteDependencies();
 }
 
 void CompileOpenSource(int16_t handle, const char* shownName) {

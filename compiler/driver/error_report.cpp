@@ -123,7 +123,7 @@ uint32_t TokenEndColumn() {
 // Fills the record and hands it over. What the console holds goes out first, so that a
 // terminal shows the console and standard error in order.
 void Deliver(DiagnosticSeverity severity, uint16_t number, const char* message,
-             const SourcePlace& at, uint32_t endColumn) {
+             const SourcePlace& at, uint32_t endColumn, const char* note = nullptr) {
   Diagnostic& d = Report.last;
   std::snprintf(d.file, sizeof d.file, "%s", SourceFileName(at.source));
   d.line = at.line;
@@ -134,6 +134,7 @@ void Deliver(DiagnosticSeverity severity, uint16_t number, const char* message,
   d.number = number;
   std::snprintf(d.message, sizeof d.message, "%s", message);
   d.source = at.source;
+  std::snprintf(d.note, sizeof d.note, "%s", note != nullptr ? note : "");
   ConsoleFlush();
   if (Report.observer != nullptr) Report.observer(d);
 }
@@ -148,7 +149,7 @@ void WriteCaretLine(const std::string& text, uint32_t column) {
 
 }  // namespace
 
-void ReportError(uint16_t n) {
+void ReportError(uint16_t n, const char* note) {
   if (ListingDevice == DEV_RING) {
     EchoSourceRead(DEV_RING);  // the ring takes its copy of the source text now
     ReplayRing();
@@ -161,7 +162,7 @@ void ReportError(uint16_t n) {
   ExpandMessage(n, message);
   DevWriteText(DEV_CONSOLE, message);
   DevNewLine(DEV_CONSOLE);
-  Deliver(DS_ERROR, n, message, Positions.tokenStart, TokenEndColumn());
+  Deliver(DS_ERROR, n, message, Positions.tokenStart, TokenEndColumn(), note);
   if (ReadAnswer() == 'n') {
     DevClose(ListingDevice);
     AbandonCompilation();
@@ -209,6 +210,9 @@ void WriteDiagnostic(const Diagnostic& d) {
     std::fputc('\n', stderr);
     WriteCaretLine(text, d.column);
   }
+  if (d.note[0] != '\0')
+    std::fprintf(stderr, "%s:%u:%u: note: %s\n", d.file, static_cast<unsigned>(d.line),
+                 static_cast<unsigned>(d.column), d.note);
   std::fflush(stderr);
 }
 

@@ -63,8 +63,9 @@ enum : uint16_t {
 };
 
 // Returns only when the user chose to continue; the error is then counted and the ZRC
-// output is silenced for the rest of the run.
-void ReportError(uint16_t n);
+// output is silenced for the rest of the run. A note says more about the cause (which
+// file was looked for, and where) in the diagnostic only; the console is the same.
+void ReportError(uint16_t n, const char* note = nullptr);
 
 // Ends the compilation at once, as after a declined prompt (errors 62 and 63): no end
 // record, no summary lines, exit status 1.
@@ -85,14 +86,15 @@ enum DiagnosticSeverity : uint8_t {
 };
 
 constexpr int DIAGNOSTIC_MESSAGE_SIZE = 64;
+constexpr int DIAGNOSTIC_NOTE_SIZE = 512;
 
 // One diagnostic, filled when it is reported; the observer is called with it before the
 // console asks whether to go on (before a fatal error's console report), so that it can
 // be taken in process as well as on standard error.
-//   file       the name of the file the token came from, as it was opened: the main
-//              file as formed from the command line (PROG.MRV, SUB/PROG.MRV), an
-//              include file as on its "INCLUDING-" line; "/" between directories and
-//              without the blanks before the extension that a disk name cannot hold
+//   file       the host file the token came from, by the name it was opened by:
+//              relative as the user gave it, "/" between directories, and its last
+//              part spelt as on disk (bad.mrv for "compiler bad", defs.mrv for
+//              "include defs;"), so that an editor opens that very file
 //   line       from 1; CR LF, LF and a lone CR each end a line
 //   lineStart  the byte offset in the file where that line starts
 //   column     from 1, in bytes (a tab is one): an error or warning stands at the first
@@ -108,6 +110,8 @@ constexpr int DIAGNOSTIC_MESSAGE_SIZE = 64;
 //              a fatal error's without the report's ": " and blank (I/O ERROR)
 //   source     the file's slot (SourcePlace::source): 0 the main file, k the include
 //              file open at depth k
+//   note       more about the cause, or empty: for error 70, why the include file
+//              could not be read (the host file looked for, and from which directory)
 struct Diagnostic {
   char file[SOURCE_NAME_SIZE];
   uint32_t line;
@@ -118,6 +122,7 @@ struct Diagnostic {
   uint16_t number;
   char message[DIAGNOSTIC_MESSAGE_SIZE];
   uint16_t source;
+  char note[DIAGNOSTIC_NOTE_SIZE];
 };
 
 // The one consumer of every record. Reset to WriteDiagnostic at the start of every run
@@ -131,6 +136,7 @@ void SetDiagnosticObserver(DiagnosticObserver observer);
 //   FILE:LINE:COLUMN: error N: MESSAGE
 //   FILE:LINE:COLUMN: warning: MESSAGE
 //   FILE:LINE:COLUMN: fatal: MESSAGE
+// and after them, when the record has a note, "FILE:LINE:COLUMN: note: NOTE".
 // The source line is read from the file again; when that fails (or the line is longer
 // than the file layer gives), only the first line is written.
 void WriteDiagnostic(const Diagnostic& d);

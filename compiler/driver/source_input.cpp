@@ -4,6 +4,7 @@
 #include "compiler/driver/source_input.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "compiler/driver/device_record.h"
@@ -26,6 +27,13 @@ constexpr uint16_t ALL_TRAPS = 0xFFFF;
 constexpr uint16_t IO_ERROR_TRAP = 1u << (RTE_IO_ERROR - 1);
 
 SourceSwitchObserver SwitchObserver = nullptr;
+std::vector<std::string> FilesRead;
+
+// The slot's file (SourceHandle) starts, under the name it was opened by.
+void BeginFile(uint16_t source, const char* name) {
+  FilesRead.push_back(OpenedFileName(SourceHandle, name));
+  BeginSourceFile(source, SourceHandle, FilesRead.back().c_str());
+}
 
 // A switch of files waits for the next step, so that until then the current character
 // is still the including file's ";" (or the included file's end).
@@ -64,6 +72,14 @@ void SkipIncludeStatement() {
   while (CurChar != ';' && CurChar != CH_EOF) GetChar();
 }
 
+// Why an include name was refused, for the note of error 70.
+const char* NameRefusal = nullptr;
+
+bool RefuseName(const char* why) {
+  NameRefusal = why;
+  return false;
+}
+
 // include-name: blanks, then any characters up to ";" on the same line. The name's
 // last character carries the end mark; length is its length then.
 bool ReadFileName(char name[FILE_NAME_SIZE], int& length) {
@@ -73,20 +89,36 @@ bool ReadFileName(char name[FILE_NAME_SIZE], int& length) {
   }
   length = 0;
   while (CurChar != ';') {
-    if (CurChar == CH_LF) return false;
+    if (CurChar == CH_LF) return RefuseName("the name must end with \";\" on its line");
     name[length++] = static_cast<char>(CurChar);
-    if (length == FILE_NAME_SIZE) return false;
+    if (length == FILE_NAME_SIZE) return RefuseName("the name is too long: 80 characters or more, 78 at most");
     GetChar();
   }
-  if (length == 0) return false;
+  if (length == 0) return RefuseName("no file name before the \";\"");
   if (ExtensionPoint(std::string_view(name, static_cast<size_t>(length))) < static_cast<size_t>(length)) {
     name[length - 1] = static_cast<char>(name[length - 1] | NAME_END_MARK);
     return true;
   }
-  if (length + 4 >= FILE_NAME_SIZE) return false;  // room for the default extension
+  // room for the default extension
+  if (length + 4 >= FILE_NAME_SIZE)
+    return RefuseName("the name is too long: 80 characters or more with its extension, 78 at most");
   WriteFileExtension(name, length, ".MRV");
   length += 4;
   return true;
+}
+
+// The note of error 70 for a name that was read: the host file looked for, from which
+// directory, and why it could not be read.
+std::string LookupNote(const char* name, int length, const char* reason) {
+  std::string formed = FormedFileName(name);
+  if (!FileNameIsWhole(name, static_cast<size_t>(length))) {
+    if (length > NAME_LIMIT)
+      return "the name is too long: " + std::to_string(length) + " characters with its extension, " +
+             std::to_string(NAME_LIMIT) + " at most";
+    return "the name would be cut at a comma or a character above 127";
+  }
+  return HostPathOf(formed) + " was looked for (in any case) from the working directory " +
+         WorkingDirectory() + ": " + reason;
 }
 
 // A file that is open in the chain of includes now (the main file among them) would
@@ -116,7 +148,7 @@ void WriteIncludingLine(const char* name) {
 
 void OpenSource(const char* name) {
   SourceHandle = FileOpen(name, 0);
-  BeginSourceFile(0, SourceHandle, ShownFileName(name).c_str());
+  BeginFile(0, name);
 }
 
 void OpenSourceHandle(int16_t handle, const char* shownName) {
@@ -193,7 +225,7 @@ void BeginInclude() {
   char name[FILE_NAME_SIZE];
   int length = 0;
   if (!ReadFileName(name, length)) {
-    ReportError(ERR_BAD_FILE_SPEC);
+    ReportError(ERR_BAD_FILE_SPEC, NameRefusal);
     SkipIncludeStatement();
     return;
   }
@@ -206,7 +238,7 @@ void BeginInclude() {
   int16_t handle = FileNameIsWhole(name, static_cast<size_t>(length)) ? OpenIncludeFile(name)
                                                                       : NO_HANDLE;
   if (handle == NO_HANDLE) {
-    ReportError(ERR_BAD_FILE_SPEC);
+    ReportError(ERR_BAD_FILE_SPEC, LookupNote(name, length, LastIoReason()).c_str());
     return;
   }
   Positions.texts[IncludeDepth].resumeAt = Cursor.at;
@@ -214,7 +246,7 @@ void BeginInclude() {
   IncludeStack[IncludeDepth++] = SourceHandle;
   SourceHandle = handle;
   FileSelect(SourceHandle, 'i');
-  BeginSourceFile(IncludeDepth, handle, ShownFileName(name).c_str());
+  BeginFile(IncludeDepth, name);
   WriteIncludingLine(name);
   NoteSwitch();
 }
@@ -230,6 +262,8 @@ void EndInclude() {
   NoteSwitch();
 }
 
+const std::vector<std::string>& SourceFilesRead() { return FilesRead; }
+
 void SetSourceSwitchObserver(SourceSwitchObserver observer) { SwitchObserver = observer; }
 
 void ResetSourceInput() {
@@ -239,5 +273,6 @@ void ResetSourceInput() {
   for (int16_t& handle : IncludeStack) handle = NO_HANDLE;
   SwitchObserver = nullptr;
   Switch = PendingSwitch{};
+  FilesRead.clear();
   ResetSourcePositions();
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "compiler/driver/source_position.h"
 
@@ -62,5 +64,9 @@ void EndInclude();
 // ";" of its include statement) and back out of it. nullptr unless set after the reset.
 using SourceSwitchObserver = void (*)(uint16_t depth);
 void SetSourceSwitchObserver(SourceSwitchObserver observer);
+
+// The host files read in this run, by their names on disk, the main file first, in
+// the order they were opened (an include file read twice is there twice).
+const std::vector<std::string>& SourceFilesRead();
 
 void ResetSourceInput();

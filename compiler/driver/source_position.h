@@ -121,7 +121,7 @@ inline void MarkCommentEnd() { Positions.afterComment = Cursor; }
 SourcePlace PlaceAt(uint16_t source, const uint8_t* at);
 
 // A file opened in the slot: it starts at line 1, column 1, nothing of it read. The name
-// is the file's as it was opened, as the file layer shows it (ShownFileName).
+// is the host file's that was opened, spelt as on disk (OpenedFileName).
 void BeginSourceFile(uint16_t source, int16_t handle, const char* shownName);
 const char* SourceFileName(uint16_t source);
 

@@ -115,7 +115,9 @@ const E2ECase kCases[] = {
     // An error of an include statement stands at its "include".
     Run("a_missing_include", {{"PROG.MRV", "int X;\r\n  include NOPE;\r\nbegin end"}},
         kBanner + Report("int X;\r\n  include NOPE;", 70, "BAD FILE SPEC") + Summary(4, 1),
-        "PROG.MRV:2:3: error 70: BAD FILE SPEC\n  include NOPE;\n  ^\n"),
+        "PROG.MRV:2:3: error 70: BAD FILE SPEC\n  include NOPE;\n  ^\n"
+        "PROG.MRV:2:3: note: NOPE.MRV was looked for (in any case) from the working directory "
+        "{DIR}: No such file or directory\n"),
     // Two levels deep: the error is in B.MRV, by its own name and its own lines; the
     // replay runs through the three files.
     Run("inside_an_include_file_two_levels_deep",

@@ -16,7 +16,11 @@ void ExpectRun(const E2ECase& c) {
   EXPECT_EQ(Visible(run.console), Visible(c.console));
   EXPECT_EQ(run.status, c.status);
   if (c.errors) {
-    EXPECT_EQ(run.errors, *c.errors);
+    // "{DIR}" stands for the directory the program ran in.
+    std::string errors = *c.errors;
+    for (size_t at = errors.find("{DIR}"); at != std::string::npos; at = errors.find("{DIR}", at))
+      errors.replace(at, 5, dir.Path());
+    EXPECT_EQ(run.errors, errors);
   }
 
   FileSet expected = c.given;

@@ -24,7 +24,8 @@ struct E2ECase {
   int status = 0;                 // expected exit status
   FileSet made;                   // files created or changed by the run, with their bytes
   std::vector<std::string> gone;  // given files the run removes
-  std::optional<std::string> errors;  // expected standard error, when the case checks it
+  std::optional<std::string> errors;  // expected standard error, when the case checks it;
+                                      // "{DIR}" stands for the directory of the run
 };
 
 // Runs the case in a fresh scratch directory and checks the transcript, the status and

@@ -225,12 +225,13 @@ TEST(SxloadNames, UnsafeNamesTouchNothing) {
        .given = {{"PROG.ZRC", zrc}, {"C", "mine"}}, .args = {"PROG", "\xC3\xBCtput"},
        .console = kLoaderBanner + kIoError, .status = 1,
        .errors = lost("\xC3\xBCtput.ASM")},
-      // The stem is cut at 75 characters; with ".ASM" that is one more than the file
-      // layer keeps, so the file would be created as ".AS".
+      // With ".ASM" the name has 80 characters, two more than the file layer keeps (the
+      // stem would be cut at 75, and the file created as ".AS"): told as given.
       {.name = "an output stem too long for its extension", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", zrc}}, .args = {"PROG", stem76}, .console = kLoaderBanner + kIoError,
        .status = 1,
-       .errors = lost(std::string(75, 'L') + ".ASM")},
+       .errors = "sxload: " + stem76 + ": cannot create: the name is too long: 80 characters with "
+                 "its extension, 78 at most (-C DIR changes to DIR first)\n"},
   };
   for (const auto& c : cases) ExpectRun(c);
 }

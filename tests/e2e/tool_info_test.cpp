@@ -45,7 +45,8 @@ TEST_P(ToolInfoTest, HelpAndItsShortFormPrintTheUsage) {
   const InfoCase& c = GetParam();
   ProgramRun help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.console.rfind("Usage: " + c.program + " NAME", 0), 0u) << help.console;
+  EXPECT_EQ(help.console.rfind("Usage: " + c.program + " [-C DIR] ", 0), 0u) << help.console;
+  EXPECT_TRUE(Contains(help.console.substr(0, help.console.find('\n')), " NAME")) << help.console;
   EXPECT_TRUE(Contains(help.console, c.program + " --help | -h | --version")) << help.console;
   for (const std::string& form : c.forms) EXPECT_TRUE(Contains(help.console, form)) << form;
   for (const std::string& file : c.files) EXPECT_TRUE(Contains(help.console, file)) << file;

@@ -35,7 +35,7 @@ TEST(ZrcdisProgram, HelpAndVersion) {
   ScratchDir dir;
   ProgramRun help = RunExecutable(dir, ZRCDIS_PATH, {"--help"}, "");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.console.rfind("Usage: zrcdis [--records] NAME[.ZRC]\n", 0), 0u) << help.console;
+  EXPECT_EQ(help.console.rfind("Usage: zrcdis [-C DIR] [--records] NAME[.ZRC]\n", 0), 0u) << help.console;
   ProgramRun version = RunExecutable(dir, ZRCDIS_PATH, {"--version"}, "");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.console.rfind("zrcdis (MERVO tool chain) ", 0), 0u) << version.console;

@@ -70,7 +70,7 @@ TEST_F(ZrcFileReading, TheReadersFaultsWithTheirPlace) {
   dir.Write("CUT.ZRC", "\r\n;000001");
   ASSERT_EQ(ReadZrcFile(In("CUT"), 0, *image), ZRC_NO_END_MARK);
   EXPECT_EQ(ZrcFailureText("CUT", ZRC_NO_END_MARK, *image),
-            "CUT.ZRC: cannot load: no end mark \"$\" (line 2, column 8)");
+            "CUT.ZRC: cannot load: no end mark \"$\": the file ends before it, as a compilation with errors leaves it (line 2, column 8)");
 }
 
 }  // namespace

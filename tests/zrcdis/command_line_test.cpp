@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"missing_file", {"NOPE"}, 1, "zrcdis: NOPE.ZRC: cannot open: No such file or directory\n"},
         Refusal{"directory", {"DIR"}, 1, "zrcdis: DIR.ZRC: cannot open: not a regular file\n"},
         Refusal{"illegal_file", {"BAD"}, 1, "zrcdis: BAD.ZRC: cannot load: illegal ZRC file (line 3, column 4)\n"},
-        Refusal{"no_end_mark", {"CUT"}, 1, "zrcdis: CUT.ZRC: cannot load: no end mark \"$\" (line 2, column 8)\n"},
+        Refusal{"no_end_mark", {"CUT"}, 1, "zrcdis: CUT.ZRC: cannot load: no end mark \"$\": the file ends before it, as a compilation with errors leaves it (line 2, column 8)\n"},
         Refusal{"past_FFFF", {"LONG"}, 1,
                 "zrcdis: LONG.ZRC: cannot load: the program runs past address FFFF (line 2, column 10)\n"},
         Refusal{"name_the_file_layer_cuts", {"PROG,X"}, 1,
