@@ -1,4 +1,4 @@
-// A keystroke in a generated 2,000-line program, answered by the language server with
+// A keystroke in a generated program of 2,000 or 20,000 lines, answered by the language server with
 // the compiler's analysis: the incremental change applied, the program with its
 // include files (read from disk beside it) compiled again, and the diagnostics
 // published: cmake --build build --target lsp_keystroke_bench.
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int LINES = 2000;
 
 std::string Notification(const std::string& method, const std::string& params) {
   return R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + params + "}";
@@ -34,11 +33,11 @@ std::string JsonString(const std::string& text) {
   return escaped + "\"";
 }
 
-// A generated program of about LINES lines, written into a fresh directory.
-GeneratedProgram ProgramOfLines(int faults, const std::string& dir) {
+// A generated program of about that many lines, written into a fresh directory.
+GeneratedProgram ProgramOfLines(int lines, int faults, const std::string& dir) {
   size_t bytes = 40000;
   GeneratedProgram program = GenerateProgram(bytes, 1, faults);
-  bytes = bytes * LINES / program.Lines();
+  bytes = bytes * static_cast<size_t>(lines) / program.Lines();
   program = GenerateProgram(bytes, 1, faults);
   WriteProgram(program, dir);
   return program;
@@ -49,7 +48,8 @@ GeneratedProgram ProgramOfLines(int faults, const std::string& dir) {
 void KeystrokeWithTheCompiler(benchmark::State& state) {
   char pattern[] = "/tmp/mervo-lsp-bench-XXXXXX";
   std::string dir = mkdtemp(pattern);
-  GeneratedProgram program = ProgramOfLines(static_cast<int>(state.range(0)), dir);
+  GeneratedProgram program =
+      ProgramOfLines(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)), dir);
   std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
   std::ostringstream out;
   lsp::Server server(out, *analyzer);
@@ -86,6 +86,81 @@ void KeystrokeWithTheCompiler(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(program.files.size());
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(KeystrokeWithTheCompiler)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
+// Arguments: the faults planted, the lines. Goals: at most 2 ms on 2,000 lines and 8 ms
+// on 20,000.
+BENCHMARK(KeystrokeWithTheCompiler)
+    ->Args({0, 2000})
+    ->Args({20, 2000})
+    ->Args({0, 20000})
+    ->Unit(benchmark::kMicrosecond);
+
+// Every request the server answers, on a name in the middle of the main file of the
+// 2,000-line program (goal: at most 10 ms each).
+const char* const REQUESTS[] = {
+    "textDocument/documentSymbol", "textDocument/hover",         "textDocument/definition",
+    "textDocument/completion",     "textDocument/references",    "textDocument/documentHighlight",
+    "textDocument/prepareRename",  "textDocument/rename",        "textDocument/signatureHelp",
+    "textDocument/foldingRange",   "textDocument/selectionRange", "textDocument/documentLink",
+    "textDocument/semanticTokens/full", "workspace/symbol",      "textDocument/codeAction",
+};
+
+std::string RequestParams(const std::string& method, const std::string& uri, const std::string& at) {
+  std::string document = R"("textDocument":{"uri":")" + uri + R"("})";
+  std::string range = R"("range":{"start":)" + at + R"(,"end":)" + at + "}";
+  if (method == "workspace/symbol") return R"({"query":"A"})";
+  if (method == "textDocument/rename") return "{" + document + R"(,"position":)" + at + R"(,"newName":"Renamed_Name"})";
+  if (method == "textDocument/selectionRange") return "{" + document + R"(,"positions":[)" + at + "]}";
+  if (method == "textDocument/codeAction") return "{" + document + "," + range + R"(,"context":{"diagnostics":[]}})";
+  if (method == "textDocument/references")
+    return "{" + document + R"(,"position":)" + at + R"(,"context":{"includeDeclaration":true}})";
+  return "{" + document + R"(,"position":)" + at + "}";
+}
+
+void RequestOnALongProgram(benchmark::State& state) {
+  char pattern[] = "/tmp/mervo-lsp-bench-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  GeneratedProgram program = ProgramOfLines(2000, 0, dir);
+  std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
+  std::ostringstream out;
+  lsp::Server server(out, *analyzer);
+  server.Handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})");
+  const std::string uri = "file://" + dir + "/" + program.files.front().name;
+  const std::string& text = program.files.front().text;
+  server.Handle(Notification("textDocument/didOpen", R"({"textDocument":{"uri":")" + uri +
+                                                         R"(","languageId":"mervo","version":1,"text":)" +
+                                                         JsonString(text) + "}}"));
+  // From the middle of the file on, the first place where a hover finds a name used.
+  std::string position;
+  size_t mainLines = 0;
+  for (char c : text) mainLines += c == '\n';
+  size_t line = 0, column = 0, at = 0;
+  for (; at < text.size() && line < mainLines / 2; ++at) line += text[at] == '\n';
+  for (; at < text.size(); ++at) {
+    if (text[at] == '\n') {
+      ++line;
+      column = 0;
+      continue;
+    }
+    ++column;
+    if (!(text[at] >= 'A' && text[at] <= 'Z') || text[at - 1] != ' ') continue;
+    position = R"({"line":)" + std::to_string(line) + R"(,"character":)" + std::to_string(column - 1) + "}";
+    out.str("");
+    server.Handle(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":)" +
+                  RequestParams("textDocument/hover", uri, position) + "}");
+    if (out.str().find("\"result\":null") == std::string::npos) break;
+  }
+  std::string method = REQUESTS[state.range(0)];
+  std::string request = R"({"jsonrpc":"2.0","id":1,"method":")" + method + R"(","params":)" +
+                        RequestParams(method, uri, position) + "}";
+  for (auto _ : state) {
+    out.str("");
+    server.Handle(request);
+    benchmark::DoNotOptimize(out.str().size());
+  }
+  state.SetLabel(method + (out.str().find("\"error\"") != std::string::npos ? " (error)" : ""));
+  state.counters["bytes"] = static_cast<double>(out.str().size());
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(RequestOnALongProgram)->DenseRange(0, static_cast<int>(std::size(REQUESTS)) - 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

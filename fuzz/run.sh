@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the two fuzz targets with clang and runs them side by side, from the seeds of
+# Builds the fuzz targets with clang (the compiler, sxload, the language server's
+# message stream and its whole sessions) and runs them side by side, from the seeds of
 # fuzz/corpus (the regression inputs, some of them long and slow on purpose, are replayed
 # by the test suite instead). Generated inputs stay within 4096 bytes.
 #   fuzz/run.sh [SECONDS] [LIBFUZZER-OPTION...]
 # SECONDS (default 60) is each target's time; 0 runs until stopped or until a -runs=N
-# given among the options is reached. The options go to both targets as they are
+# given among the options is reached. The options go to every target as they are
 # (-jobs=4 -workers=4, -runs=10000000, -seed=1 ...). Each target grows its own corpus in
 # build-fuzz/corpus/NAME and writes what it found to build-fuzz/artifacts/. Exits 1 when
-# either target found a crash, a leak, a timeout or a sanitizer report.
+# any target found a crash, a leak, a timeout or a sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -17,13 +18,13 @@ out=$root/build-fuzz
 
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DMERVO_FUZZ=ON -DMERVO_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$out" -j "$(nproc)" --target fuzz_compiler fuzz_sxload
+names=(compiler sxload lsp_stream lsp_session)
+cmake --build "$out" -j "$(nproc)" --target "${names[@]/#/fuzz_}"
 
 limit=()
 [ "$seconds" -gt 0 ] && limit=(-max_total_time="$seconds")
 mkdir -p "$out/artifacts"
 touch "$out/run.start"
-names=(compiler sxload)
 pids=()
 for name in "${names[@]}"; do
   mkdir -p "$out/corpus/$name" "$out/run/$name"
@@ -39,7 +40,7 @@ done
 
 failed=0
 shopt -s nullglob
-for i in 0 1; do
+for i in "${!names[@]}"; do
   name=${names[$i]}
   if wait "${pids[$i]}"; then status=0; else status=$?; fi
   logs=("$out/$name.log" "$out/run/$name"/fuzz-*.log)

@@ -33,12 +33,22 @@
 //   as their parent. When a procedure's block is over (its closing ";" read, or error
 //   41 reported for it), extent ends there, and then a RELEASE event follows.
 // - References: each name use that LookupName resolves (not the lookup inside
-//   EnterName, nor the one that finds the forward declaration a procedure completes).
+//   EnterName, nor the one that finds the forward declaration a procedure completes),
+//   marked assigned when the statement stores to the variable it names.
 // - Events, in compile order, from which the server knows which names are visible at a
 //   position: DECLARE with the slot that EnterName used, at the end of the name; RELEASE
 //   with the mark given to ReleaseNames, at the end of the procedure's closing ";"; READ
 //   when reading switches to a file: into an include file (at 0,0 of that file) and back
 //   to the including file (at the end of the include statement's ";").
+// - Compounds: each compound statement that closed, in the order they close, from
+//   the first letter of its "begin" (or its "[") to just past its "end" (or "]"), when
+//   both stand in one file.
+// - Cases: the arms of each case statement, from its "of" to the start of the token
+//   after the other arm's statement, when both stand in one file.
+// - Comments: each one that closed, from its "\\" to just past the "\\" that closes it,
+//   or to the end of its line.
+// - Inclusions: one for each include file read, when reading switches to it, with the
+//   statement from the first letter of "include" to just past its ";".
 #pragma once
 
 #include <cstdint>
@@ -134,6 +144,7 @@ struct Declaration {
 struct Reference {
   SourceLocation location;  // the name where it is used
   int declaration = -1;
+  bool assigned = false;    // the statement stores to it: an assignment's target, a for variable
 };
 
 enum class ScopeEventType : uint8_t { DECLARE, RELEASE, READ };
@@ -146,8 +157,19 @@ struct ScopeEvent {
   uint16_t slot = 0;     // DECLARE: the slot entered; RELEASE: the mark
 };
 
+// An include file read: its file number, and the include statement that read it, in
+// the including file (from "include" to just past its ";").
+struct Inclusion {
+  uint32_t file = 0;
+  SourceLocation statement;
+};
+
 struct AnalysisResult {
   std::vector<Diagnostic> diagnostics;
+  std::vector<Inclusion> inclusions;
+  std::vector<SourceLocation> compounds;  // begin ... end, [ ... ]: opening to past closing
+  std::vector<SourceLocation> cases;      // the arms of a case: its "of" to the token after them
+  std::vector<SourceLocation> comments;   // from the "\\" to past the closing one, or to the line end
   std::vector<Declaration> declarations;
   std::vector<Reference> references;
   std::vector<ScopeEvent> events;
@@ -163,6 +185,11 @@ class Analyzer {
 // saw them there: each name once, a hidden outer one left out.
 std::vector<int> VisibleDeclarations(const AnalysisResult& result, uint32_t file,
                                      TextPosition at);
+
+// The same at many places at once (each place's file and the end of its range), from
+// one replay of the events: for rename, which asks at every place a name stands.
+std::vector<std::vector<int>> VisibleDeclarationsAt(const AnalysisResult& result,
+                                                    const std::vector<SourceLocation>& places);
 
 // The analyzer that the mervo-lsp program runs.
 std::unique_ptr<Analyzer> MakeAnalyzer();

@@ -15,6 +15,7 @@
 #include "compiler/lexer/scanner.h"
 #include "compiler/names/blocks.h"
 #include "compiler/names/symbol_table.h"
+#include "compiler/statements/statements.h"
 #include "lsp/analysis.h"
 #include "runtime/devices.h"
 #include "runtime/errors.h"
@@ -56,6 +57,10 @@ struct AnalysisRun {
   bool link = false;
   ProcedureForm stubForm = ProcedureForm::FORWARD;
   std::vector<OpenProcedure> open;
+  std::vector<SourcePlace> compounds;  // the compound statements open, innermost last
+  std::vector<SourcePlace> cases;      // the case statements whose arms are open
+  SourcePlace commentStart{};
+  size_t lastUse = 0;  // references.size() right after the last lookup made one, else 0
   SourceLocation releaseAt;  // where the block that is over ended
 };
 AnalysisRun* Active = nullptr;
@@ -128,8 +133,12 @@ void Entered(uint16_t slot) {
 // name after it) is none.
 void Used(uint16_t index) {
   int declaration = Active->slotDeclaration[index];
-  if (TokenClass != TC_NAME || declaration < 0) return;
+  if (TokenClass != TC_NAME || declaration < 0) {
+    Active->lastUse = 0;  // the lookup just made is no reference
+    return;
+  }
   Active->result.references.push_back({CurrentName(), declaration});
+  Active->lastUse = Active->result.references.size();
 }
 
 void Releasing(uint16_t mark) {
@@ -194,12 +203,55 @@ void Switched(uint16_t depth) {
     run.resumeAt[depth] = {semicolon.line, semicolon.column + 1};
     run.slotFile[depth] = run.askedText != nullptr ? run.askedText->file : 0;
     run.asked = false;  // the same name included again is read again
+    // The scanner's token is still the word "include", in the including file.
+    const SourcePlace& include = Positions.tokenStart;
+    run.result.inclusions.push_back(
+        {run.slotFile[depth], {FileOf(include.source), {PositionOf(include), run.resumeAt[depth]}}});
     run.result.events.push_back({ScopeEventType::READ, run.slotFile[depth], {0, 0}, -1, 0});
   } else if (depth < run.depth) {
     run.result.events.push_back(
         {ScopeEventType::READ, run.slotFile[depth], run.resumeAt[run.depth], -1, 0});
   }
   run.depth = depth;
+}
+
+// A compound statement opens at its current "begin" and closes at its current "end";
+// a name assigned is the use just resolved.
+void StatementStepTaken(StatementStep step) {
+  AnalysisRun& run = *Active;
+  if (step == SS_NAME_ASSIGNED) {
+    if (!run.result.references.empty() && run.lastUse == run.result.references.size())
+      run.result.references.back().assigned = true;
+    return;
+  }
+  bool compound = step == SS_COMPOUND_OPENS || step == SS_COMPOUND_CLOSES;
+  std::vector<SourcePlace>& open = compound ? run.compounds : run.cases;
+  if (step == SS_COMPOUND_OPENS || step == SS_CASE_OPENS) {
+    open.push_back(Positions.tokenStart);
+    return;
+  }
+  if (open.empty()) return;
+  SourcePlace start = open.back();
+  open.pop_back();
+  const SourcePlace end = compound ? SourcePlace(Positions.consumed) : SourcePlace(Positions.tokenStart);
+  if (start.source != end.source) return;
+  SourceLocation where = {FileOf(start.source), {PositionOf(start), PositionOf(end)}};
+  (compound ? run.result.compounds : run.result.cases).push_back(where);
+}
+
+// A comment opens at its "\\" and closes at the "\\" (taken in) or line feed (left out).
+void CommentStepTaken(CommentStep step) {
+  AnalysisRun& run = *Active;
+  if (step == CM_OPENS) {
+    run.commentStart = Positions.current;
+    return;
+  }
+  TextPosition start = PositionOf(run.commentStart);
+  SourcePlace current = Positions.current;  // derived once
+  TextPosition end = PositionOf(current);
+  if (CurChar == '\\') ++end.column;
+  if (current.source == run.commentStart.source && end.line == start.line)
+    run.result.comments.push_back({FileOf(run.commentStart.source), {start, end}});
 }
 
 Severity SeverityOf(DiagnosticSeverity severity) {
@@ -236,6 +288,8 @@ void AnalysisBody() {
   SetNameObservers({Entered, Used, Releasing});
   SetProcedureObserver(ProcedureStepTaken);
   SetSourceSwitchObserver(Switched);
+  SetStatementObserver(StatementStepTaken);
+  SetCommentObserver(CommentStepTaken);
   const SourceText& main = *Active->main;
   CompileOpenSource(FileOpenMemory({main.text, main.uri}), "MAIN.MRV");
 }

@@ -105,7 +105,8 @@ std::string PathToUri(std::string_view path) {
 
 Document& DocumentStore::Open(const std::string& uri, int64_t version, std::string text) {
   Document& document = documents_[uri];
-  document = {uri, UriToPath(uri), version, std::move(text)};
+  document = {uri, UriToPath(uri), version, std::move(text), {}};
+  document.lines = LineStarts(document.text);
   return document;
 }
 
@@ -122,16 +123,34 @@ const Document* DocumentStore::OpenBufferAt(const std::string& path) const {
   return nullptr;
 }
 
-std::optional<FoundFile> DocumentStore::FindInclude(const std::string& dir,
-                                                    std::string_view name) const {
+std::string DocumentStore::IncludePath(const std::string& dir, std::string_view name) {
   // The include name as the tools form it for the host.
   std::string host = HostPathOf(name);
-  if (host.empty()) return std::nullopt;
+  if (host.empty()) return "";
   fs::path wanted = fs::path(host).is_absolute() ? fs::path(host) : fs::path(dir) / host;
-  wanted = wanted.lexically_normal();
+  return wanted.lexically_normal();
+}
+
+bool SameIncludePath(const std::string& a, const std::string& b) {
+  fs::path first(a), second(b);
+  return first.parent_path() == second.parent_path() &&
+         SameIgnoringCase(first.filename().string(), second.filename().string());
+}
+
+std::string ShownName(const std::string& uri) {
+  std::optional<std::string> path = UriToPath(uri);
+  if (path) return fs::path(*path).filename();
+  return uri.substr(uri.rfind('/') + 1);
+}
+
+std::optional<FoundFile> DocumentStore::FindInclude(const std::string& dir,
+                                                    std::string_view name) const {
+  std::string wantedPath = IncludePath(dir, name);
+  if (wantedPath.empty()) return std::nullopt;
+  fs::path wanted(wantedPath);
   std::string part = wanted.filename();
   std::string parent = wanted.parent_path();
-  std::vector<std::string> candidates = DirectoryEntries(parent);
+  std::vector<std::string> candidates = EntriesOf(parent);
   for (const auto& [uri, document] : documents_)
     if (document.path && fs::path(*document.path).parent_path() == parent)
       candidates.push_back(fs::path(*document.path).filename());
@@ -139,9 +158,26 @@ std::optional<FoundFile> DocumentStore::FindInclude(const std::string& dir,
   if (match == nullptr) return std::nullopt;
   std::string path = (fs::path(parent) / *match).string();
   if (const Document* buffer = OpenBufferAt(path)) return FoundFile{buffer->uri, buffer->text};
-  std::optional<std::string> text = ReadRegularFile(path);
+  const std::optional<std::string>& text = TextOf(path);
   if (!text) return std::nullopt;
-  return FoundFile{PathToUri(path), std::move(*text)};
+  return FoundFile{PathToUri(path), *text};
+}
+
+void DocumentStore::ForgetDisk() {
+  directories_.clear();
+  files_.clear();
+}
+
+const std::vector<std::string>& DocumentStore::EntriesOf(const std::string& dir) const {
+  auto found = directories_.find(dir);
+  if (found == directories_.end()) found = directories_.emplace(dir, DirectoryEntries(dir)).first;
+  return found->second;
+}
+
+const std::optional<std::string>& DocumentStore::TextOf(const std::string& path) const {
+  auto found = files_.find(path);
+  if (found == files_.end()) found = files_.emplace(path, ReadRegularFile(path)).first;
+  return found->second;
 }
 
 std::string IncludeDirectory(const Document& document) {

@@ -9,6 +9,7 @@
 
 #include "compiler/lexer/scanner.h"
 #include "lsp/name_words.h"
+#include "lsp/navigation.h"
 #include "lsp/text_document.h"
 
 namespace lsp {
@@ -17,71 +18,6 @@ namespace {
 
 constexpr int COMPLETION_KEYWORD = 14;
 
-bool Contains(TextRange range, TextPosition at) { return range.start <= at && at <= range.end; }
-
-bool Encloses(TextRange outer, TextRange inner) {
-  return outer.start <= inner.start && inner.end <= outer.end;
-}
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-// The source text of a name stands for the stored name: folded to upper case and cut
-// to 16 characters, they agree.
-bool SpellsName(std::string_view text, std::string_view name) {
-  if (text.size() < name.size() || std::min<size_t>(text.size(), 16) != name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i)
-    if (UpperAscii(text[i]) != name[i]) return false;
-  return true;
-}
-
-// Names as the user wrote them, read from the texts the program read.
-class Spellings {
- public:
-  explicit Spellings(const Program& program) : program_(program) {}
-
-  std::string Of(const Declaration& name) {
-    if (const SourceText* file = program_.FileOf(name.location.file)) {
-      auto lines = lines_.try_emplace(name.location.file, file->text).first;
-      std::optional<std::string_view> text = lines->second.Slice(name.location.range);
-      if (text && SpellsName(*text, name.name)) return Utf8Text(*text);
-    }
-    return Utf8Text(name.name);
-  }
-
-  std::string OfParent(const Declaration& name) {
-    const auto& all = program_.result.declarations;
-    if (name.parent < 0 || static_cast<size_t>(name.parent) >= all.size()) return "";
-    return Of(all[static_cast<size_t>(name.parent)]);
-  }
-
- private:
-  const Program& program_;
-  std::map<uint32_t, LineIndex> lines_;
-};
-
-struct NameHit {
-  int declaration;
-  TextRange range;
-};
-
-// The name at the position: a use, or a declaration's own name (stub or body).
-std::optional<NameHit> NameAt(const Program& program, const std::string& uri, TextPosition at) {
-  std::vector<bool> inFile = program.FilesOf(uri);
-  auto hits = [&](const SourceLocation& where) {
-    return where.file < inFile.size() && inFile[where.file] && Contains(where.range, at);
-  };
-  const auto& names = program.result.declarations;
-  for (const Reference& use : program.result.references)
-    if (use.declaration >= 0 && static_cast<size_t>(use.declaration) < names.size() &&
-        hits(use.location))
-      return NameHit{use.declaration, use.location.range};
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (hits(names[i].location)) return NameHit{static_cast<int>(i), names[i].location.range};
-    if (names[i].body && hits(*names[i].body))
-      return NameHit{static_cast<int>(i), names[i].body->range};
-  }
-  return std::nullopt;
-}
 
 // The outline of one document: a symbol for each name declared in it, a procedure's
 // names inside it; a forward or entry procedure shows its stub and its body.
@@ -186,8 +122,80 @@ std::string SortKey(size_t n) {
 
 }  // namespace
 
+bool Contains(TextRange range, TextPosition at) { return range.start <= at && at <= range.end; }
+
+bool Encloses(TextRange outer, TextRange inner) {
+  return outer.start <= inner.start && inner.end <= outer.end;
+}
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The source text of a name stands for the stored name: folded to upper case and cut
+// to 16 characters, they agree.
+bool SpellsName(std::string_view text, std::string_view name) {
+  if (text.size() < name.size() || std::min<size_t>(text.size(), 16) != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (UpperAscii(text[i]) != name[i]) return false;
+  return true;
+}
+
+std::string Spellings::Of(const Declaration& name) {
+    if (const SourceText* file = program_.FileOf(name.location.file)) {
+      auto lines = lines_.try_emplace(name.location.file, file->text).first;
+      std::optional<std::string_view> text = lines->second.Slice(name.location.range);
+      if (text && SpellsName(*text, name.name)) return Utf8Text(*text);
+    }
+    return Utf8Text(name.name);
+}
+
+std::string Spellings::OfParent(const Declaration& name) {
+    const auto& all = program_.result.declarations;
+    if (name.parent < 0 || static_cast<size_t>(name.parent) >= all.size()) return "";
+    return Of(all[static_cast<size_t>(name.parent)]);
+}
+
+// The name at the position: a use, or a declaration's own name (stub or body).
+std::optional<NameHit> NameAt(const Program& program, const std::string& uri, TextPosition at) {
+  std::vector<bool> inFile = program.FilesOf(uri);
+  auto hits = [&](const SourceLocation& where) {
+    return where.file < inFile.size() && inFile[where.file] && Contains(where.range, at);
+  };
+  const auto& names = program.result.declarations;
+  for (const Reference& use : program.result.references)
+    if (use.declaration >= 0 && static_cast<size_t>(use.declaration) < names.size() &&
+        hits(use.location))
+      return NameHit{use.declaration, use.location.range};
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (hits(names[i].location)) return NameHit{static_cast<int>(i), names[i].location.range};
+    if (names[i].body && hits(*names[i].body))
+      return NameHit{static_cast<int>(i), names[i].body->range};
+  }
+  return std::nullopt;
+}
+
 json DocumentSymbols(const Program& program, const std::string& uri) {
   return Outline(program, uri).Build();
+}
+
+namespace {
+
+void Flatten(json& symbol, const std::string& uri, const std::string& container, json& list) {
+  json flat = {{"name", symbol["name"]}, {"kind", symbol["kind"]},
+               {"location", {{"uri", uri}, {"range", std::move(symbol["range"])}}}};
+  if (!container.empty()) flat["containerName"] = container;
+  std::string name = symbol["name"].get<std::string>();
+  list.push_back(std::move(flat));
+  if (symbol.contains("children"))
+    for (json& child : symbol["children"]) Flatten(child, uri, name, list);
+}
+
+}  // namespace
+
+json FlatDocumentSymbols(const Program& program, const std::string& uri) {
+  json nested = DocumentSymbols(program, uri);
+  json list = json::array();
+  for (json& symbol : nested) Flatten(symbol, uri, "", list);
+  return list;
 }
 
 json HoverAt(const Program& program, const std::string& uri, TextPosition at) {
@@ -195,7 +203,8 @@ json HoverAt(const Program& program, const std::string& uri, TextPosition at) {
   if (!hit) return nullptr;
   const Declaration& name = program.result.declarations[static_cast<size_t>(hit->declaration)];
   Spellings spellings(program);
-  std::string text = DescribeName(name, spellings.Of(name), spellings.OfParent(name));
+  std::string parameters = ParameterWords(ParametersOf(program, hit->declaration));
+  std::string text = DescribeName(name, spellings.Of(name), spellings.OfParent(name), parameters);
   return {{"contents", {{"kind", "plaintext"}, {"value", text}}}, {"range", ToJson(hit->range)}};
 }
 
@@ -212,6 +221,15 @@ json DefinitionAt(const Program& program, const std::string& uri, TextPosition a
   return locations;
 }
 
+json DeclarationAt(const Program& program, const std::string& uri, TextPosition at) {
+  std::optional<NameHit> hit = NameAt(program, uri, at);
+  if (!hit) return nullptr;
+  const Declaration& name = program.result.declarations[static_cast<size_t>(hit->declaration)];
+  const SourceText* file = program.FileOf(name.location.file);
+  if (file == nullptr) return nullptr;
+  return json::array({LocationJson(file->uri, name.location.range)});
+}
+
 json CompletionAt(const Program* program, const std::string& uri, TextPosition at) {
   json items = json::array();
   if (program != nullptr) {
@@ -220,8 +238,11 @@ json CompletionAt(const Program* program, const std::string& uri, TextPosition a
     if (file >= 0)
       for (int index : VisibleDeclarations(program->result, static_cast<uint32_t>(file), at)) {
         const Declaration& name = program->result.declarations[static_cast<size_t>(index)];
+        std::string detail = KindWords(name);
+        std::string parameters = ParameterWords(ParametersOf(*program, index));
+        if (!parameters.empty()) detail += " " + parameters;
         items.push_back({{"label", spellings.Of(name)}, {"kind", CompletionKindOf(name)},
-                         {"detail", KindWords(name)}, {"sortText", SortKey(items.size())}});
+                         {"detail", detail}, {"sortText", SortKey(items.size())}});
       }
   }
   for (const char* word : ::ReservedWords())

@@ -41,32 +41,59 @@ bool ParseLength(std::string_view digits, size_t& length, std::string& problem) 
   return true;
 }
 
-// The Content-Length of a header block (without its empty line), or false with the reason.
-bool ParseHeader(std::string_view block, size_t& length, std::string& problem) {
-  bool haveLength = false;
+// What a header block gives: the length of its body, or the reason it cannot be used,
+// and then whether a length could be read all the same (one value, within the limit).
+struct HeaderFields {
+  size_t length = 0;
+  bool lengthKnown = false;
+  std::string problem;
+};
+
+void NoteProblem(HeaderFields& fields, std::string problem) {
+  if (fields.problem.empty()) fields.problem = std::move(problem);
+}
+
+// Reads every line of a header block (without its empty line).
+HeaderFields ParseHeader(std::string_view block) {
+  HeaderFields fields;
+  bool haveLength = false, lengthsDiffer = false;
   while (true) {
     size_t lineEnd = block.find("\r\n");
     std::string_view line = block.substr(0, lineEnd);
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) {
-      problem = "header line without ':'";
-      return false;
-    }
-    if (EqualsIgnoringCase(Trimmed(line.substr(0, colon)), LENGTH_FIELD)) {
+      NoteProblem(fields, "header line without ':'");
+    } else if (EqualsIgnoringCase(Trimmed(line.substr(0, colon)), LENGTH_FIELD)) {
       size_t value = 0;
-      if (!ParseLength(Trimmed(line.substr(colon + 1)), value, problem)) return false;
-      if (haveLength && value != length) {
-        problem = "two different Content-Length fields";
-        return false;
+      std::string problem;
+      if (!ParseLength(Trimmed(line.substr(colon + 1)), value, problem)) {
+        NoteProblem(fields, problem);
+        lengthsDiffer = true;  // no length can be trusted
+      } else if (haveLength && value != fields.length) {
+        NoteProblem(fields, "two different Content-Length fields");
+        lengthsDiffer = true;
       }
-      length = value;
+      fields.length = value;
       haveLength = true;
     }
     if (lineEnd == std::string_view::npos) break;
     block.remove_prefix(lineEnd + 2);
   }
-  if (!haveLength) problem = "header without Content-Length";
-  return haveLength;
+  if (!haveLength) NoteProblem(fields, "header without Content-Length");
+  fields.lengthKnown = haveLength && !lengthsDiffer;
+  return fields;
+}
+
+// Where a header that stray bytes precede starts inside a block: the first
+// "Content-Length" that does not begin a line; npos when there is none before the
+// first one that does.
+size_t StrayHeaderStart(std::string_view block) {
+  auto found = std::search(block.begin(), block.end(), LENGTH_FIELD.begin(), LENGTH_FIELD.end(),
+                           [](char x, char y) { return Lower(x) == y; });
+  if (found == block.end()) return std::string_view::npos;
+  auto at = static_cast<size_t>(found - block.begin());
+  bool startsLine = at == 0 || (at >= 2 && block.substr(at - 2, 2) == "\r\n");
+  return startsLine ? std::string_view::npos : at;
 }
 
 }  // namespace
@@ -114,8 +141,9 @@ bool MessageReader::Resynchronise() {
 }
 
 // Reads a header block; false with the reason when it is unusable, or with an empty
-// reason at the end of input. After an unusable one the search for the next header
-// starts one byte on.
+// reason at the end of input. An unusable block is passed over whole, with its body
+// when its length could be read, and the search for the next header starts after it;
+// stray bytes before a header are passed over up to it.
 bool MessageReader::ReadHeader(size_t& length, std::string& problem) {
   size_t searched = 0;
   while (true) {
@@ -124,14 +152,26 @@ bool MessageReader::ReadHeader(size_t& length, std::string& problem) {
     if ((end != std::string_view::npos ? end : Available()) > MAX_HEADER_BYTES) {
       problem = "header too long";
       Consume(1);
+      resync_ = true;
       return false;
     }
     if (end != std::string_view::npos) {
-      if (!ParseHeader(rest.substr(0, end), length, problem)) {
-        // The next header may hide inside this one (after stray bytes): look from here.
-        Consume(1);
+      std::string_view block = rest.substr(0, end);
+      HeaderFields fields = ParseHeader(block);
+      if (!fields.problem.empty()) {
+        problem = fields.problem;
+        size_t stray = StrayHeaderStart(block);
+        if (stray != std::string_view::npos) {
+          problem = "stray bytes before a header";
+          Consume(stray);
+          return false;
+        }
+        Consume(end + HEADER_END.size());
+        if (fields.lengthKnown) skip_ = fields.length;
+        resync_ = true;
         return false;
       }
+      length = fields.length;
       Consume(end + HEADER_END.size());
       return true;
     }
@@ -140,15 +180,28 @@ bool MessageReader::ReadHeader(size_t& length, std::string& problem) {
   }
 }
 
+// Passes over the body of a header that could not be used; false at the end of input.
+bool MessageReader::SkipBody() {
+  while (skip_ > 0) {
+    if (Available() == 0 && !Fill()) return false;
+    size_t count = std::min(skip_, Available());
+    Consume(count);
+    skip_ -= count;
+  }
+  return true;
+}
+
+bool MessageReader::MoreReady() const {
+  std::streambuf* buffer = in_.rdbuf();
+  return Available() > 0 || (buffer != nullptr && buffer->in_avail() > 0);
+}
+
 Framing MessageReader::Next(std::string& body, std::string& problem) {
   problem.clear();
+  if (!SkipBody()) return Framing::END;
   if (resync_ && !Resynchronise()) return Framing::END;
   size_t length = 0;
-  if (!ReadHeader(length, problem)) {
-    if (problem.empty()) return Framing::END;
-    resync_ = true;
-    return Framing::BAD_HEADER;
-  }
+  if (!ReadHeader(length, problem)) return problem.empty() ? Framing::END : Framing::BAD_HEADER;
   while (Available() < length)
     if (!Fill()) return Framing::END;
   body.assign(pending_, start_, length);

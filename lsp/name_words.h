@@ -15,9 +15,10 @@ std::string KindWords(const Declaration& name);
 std::string ValueWords(const Declaration& name);
 // "level 0 (main program)", "level 2 (in Sum)".
 std::string LevelWords(const Declaration& name, std::string_view procedure);
-// The hover text: the name and its kind, then its level and its offset or value.
+// The hover text: the name and its kind (with the parameters of a routine, as
+// "(N: integer variable)"), then its level and its offset or value.
 std::string DescribeName(const Declaration& name, std::string_view spelling,
-                         std::string_view procedure);
+                         std::string_view procedure, std::string_view parameters = "");
 
 bool IsRoutine(const Declaration& name);
 int SymbolKindOf(const Declaration& name);      // the protocol's SymbolKind

@@ -3,6 +3,9 @@
 #include "lsp/program.h"
 
 #include <exception>
+#include <optional>
+
+#include "lsp/text_document.h"
 
 namespace lsp {
 
@@ -10,12 +13,16 @@ namespace {
 
 class ProgramReader : public SourceReader {
  public:
-  ProgramReader(const DocumentStore& store, std::string dir, std::deque<SourceText>& files)
-      : store_(store), dir_(std::move(dir)), files_(files) {}
+  ProgramReader(const DocumentStore& store, std::string dir, Program& program)
+      : store_(store), dir_(std::move(dir)), files_(program.files), missing_(program.missing) {}
 
   const SourceText* ReadInclude(std::string_view name) override {
     std::optional<FoundFile> found = store_.FindInclude(dir_, name);
-    if (!found) return nullptr;
+    if (!found) {
+      std::string path = DocumentStore::IncludePath(dir_, name);
+      if (!path.empty()) missing_.push_back(std::move(path));
+      return nullptr;
+    }
     auto number = static_cast<uint32_t>(files_.size());
     return &files_.emplace_back(SourceText{number, std::move(found->uri), std::move(found->text)});
   }
@@ -24,11 +31,38 @@ class ProgramReader : public SourceReader {
   const DocumentStore& store_;
   std::string dir_;
   std::deque<SourceText>& files_;
+  std::vector<std::string>& missing_;
 };
+
+// The marks of diagnostics (and the ranges of include statements and comments) cut to
+// the lines of their file: a mark never takes in a line
+// end (the compiler's extent of a one-letter word or an include name before a CR LF
+// can). Names end where their last letter does, so their ranges need no cut. The lines
+// of a file are found when a diagnostic lies in it.
+void ClampToLines(Program& program) {
+  std::vector<std::optional<LineStarts>> lines(program.files.size());
+  auto cut = [&](SourceLocation& where) {
+    if (where.file >= program.files.size()) return;
+    const std::string& text = program.files[where.file].text;
+    std::optional<LineStarts>& starts = lines[where.file];
+    if (!starts) starts.emplace(text);
+    where.range.start = starts->Clamped(text, where.range.start);
+    where.range.end = starts->Clamped(text, where.range.end);
+  };
+  for (Diagnostic& found : program.result.diagnostics) cut(found.where);
+  for (Inclusion& inclusion : program.result.inclusions) cut(inclusion.statement);
+  for (SourceLocation& comment : program.result.comments) cut(comment);  // before a CR LF
+}
 
 }  // namespace
 
 bool Program::Reads(const std::string& uri) const { return LastFileOf(uri) >= 0; }
+
+bool Program::Misses(const std::string& path) const {
+  for (const std::string& name : missing)
+    if (SameIncludePath(name, path)) return true;
+  return false;
+}
 
 std::vector<bool> Program::FilesOf(const std::string& uri) const {
   std::vector<bool> of(files.size());
@@ -49,7 +83,7 @@ const SourceText* Program::FileOf(uint32_t file) const {
 Program CompileProgram(const Document& main, const DocumentStore& store, Analyzer& analyzer) {
   Program program;
   program.files.push_back(SourceText{0, main.uri, main.text});
-  ProgramReader reader(store, IncludeDirectory(main), program.files);
+  ProgramReader reader(store, IncludeDirectory(main), program);
   try {
     program.result = analyzer.Analyze(program.files.front(), reader);
   } catch (const std::exception& failure) {
@@ -57,6 +91,7 @@ Program CompileProgram(const Document& main, const DocumentStore& store, Analyze
     program.result.diagnostics.push_back(
         {{}, Severity::FATAL, 0, std::string("analysis failed: ") + failure.what()});
   }
+  ClampToLines(program);
   return program;
 }
 

@@ -14,6 +14,10 @@ namespace lsp {
 struct Program {
   std::deque<SourceText> files;  // by file number; the main document is file 0
   AnalysisResult result;
+  std::vector<std::string> missing;  // paths of include files that could not be read
+
+  // Whether an include file that could not be read was the file at that path.
+  bool Misses(const std::string& path) const;
 
   bool Reads(const std::string& uri) const;
   // For each file number, whether it is the file of that URI.

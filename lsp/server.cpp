@@ -7,6 +7,7 @@
 
 #include "lsp/language_features.h"
 #include "lsp/message_stream.h"
+#include "lsp/navigation.h"
 #include "lsp/text_document.h"
 #include "runtime/tool_info.h"
 
@@ -55,8 +56,9 @@ std::string MemberProblem(const json& message) {
   if (!method->is_string()) return "'method' must be a string";
   auto id = message.find("id");
   if (id != message.end() && !IsValidId(*id)) return "'id' must be an integer or a string";
+  // null stands for no parameters, as absent does: clients send it for shutdown and exit.
   auto params = message.find("params");
-  if (params != message.end() && !params->is_object() && !params->is_array())
+  if (params != message.end() && !params->is_null() && !params->is_object() && !params->is_array())
     return "'params' must be an object or an array";
   return "";
 }
@@ -68,7 +70,18 @@ json Capabilities() {
           {"documentSymbolProvider", true},
           {"hoverProvider", true},
           {"definitionProvider", true},
-          {"completionProvider", {{"resolveProvider", false}}}};
+          {"declarationProvider", true},
+          {"completionProvider", {{"resolveProvider", false}}},
+          {"referencesProvider", true},
+          {"documentHighlightProvider", true},
+          {"renameProvider", {{"prepareProvider", true}}},
+          {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+          {"workspaceSymbolProvider", true},
+          {"foldingRangeProvider", true},
+          {"selectionRangeProvider", true},
+          {"documentLinkProvider", {{"resolveProvider", false}}},
+          {"semanticTokensProvider", {{"legend", SemanticTokensLegend()}, {"full", true}, {"range", true}}},
+          {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}};
 }
 
 json DiagnosticJson(const Diagnostic& found) {
@@ -81,8 +94,68 @@ json DiagnosticJson(const Diagnostic& found) {
   return diagnostic;
 }
 
+// An include file's diagnostic shown on the include statement that read it (directly,
+// or through the include files between): where it is, with the place itself as related
+// information.
+json IncludedDiagnosticJson(const Diagnostic& found, const std::string& fileUri, TextRange statement) {
+  json diagnostic = DiagnosticJson(found);
+  std::string where = ShownName(fileUri) + ":" + std::to_string(found.where.range.start.line + 1) + ":" +
+                      std::to_string(found.where.range.start.column + 1);
+  const char* kind = found.severity == Severity::WARNING ? "warning" : "error";
+  diagnostic["range"] = ToJson(statement);
+  diagnostic["message"] = std::string(kind) + " in included file " + Utf8Text(where) + ": " +
+                          diagnostic["message"].get<std::string>();
+  diagnostic["relatedInformation"] = {
+      {{"location", LocationJson(fileUri, found.where.range)}, {"message", Utf8Text(found.message)}}};
+  return diagnostic;
+}
+
+// By file number: the inclusion that read it, or -1 (the main document).
+std::vector<int> Includers(const Program& program) {
+  std::vector<int> includers(program.files.size(), -1);
+  const auto& inclusions = program.result.inclusions;
+  for (size_t i = 0; i < inclusions.size(); ++i)
+    if (inclusions[i].file < includers.size() && inclusions[i].statement.file != inclusions[i].file)
+      includers[inclusions[i].file] = static_cast<int>(i);
+  return includers;
+}
+
+// Whether the client's capabilities hold true at the path given.
+bool ClientOffers(const json& params, std::initializer_list<const char*> path) {
+  auto capabilities = params.find("capabilities");
+  if (capabilities == params.end()) return false;
+  const json* value = &*capabilities;
+  for (const char* key : path) {
+    if (!value->is_object()) return false;
+    auto found = value->find(key);
+    if (found == value->end()) return false;
+    value = &*found;
+  }
+  return *value == true;
+}
+
 void AddOnce(std::vector<std::string>& list, const std::string& uri) {
   if (std::find(list.begin(), list.end(), uri) == list.end()) list.push_back(uri);
+}
+
+// What a change took away, so that it can be put back.
+struct TakenBack {
+  size_t start, length;
+  std::string removed;
+};
+
+// One entry of contentChanges: a range and its new text, or the whole text.
+void ApplyChange(Document& document, const json& change, std::vector<TakenBack>* undo) {
+  std::string replacement = StoredText(RequireString(change, "text"));
+  size_t start = 0, end = document.text.size();
+  if (change.contains("range")) {
+    TextRange range = RequireRange(change, "range");
+    start = document.lines.OffsetAt(document.text, range.start);
+    end = document.lines.OffsetAt(document.text, range.end);
+    if (end < start) throw ProtocolError{INVALID_PARAMS, "a change's range ends before it starts"};
+  }
+  if (undo != nullptr) undo->push_back({start, replacement.size(), document.text.substr(start, end - start)});
+  document.lines.ReplaceOffsets(document.text, start, end, replacement);
 }
 
 void AddFiles(const Program& program, std::vector<std::string>& list) {
@@ -116,6 +189,12 @@ void Server::RejectHeader(std::string_view problem) {
 }
 
 bool Server::Handle(std::string_view body) {
+  bool goOn = Receive(body);
+  CompileQueued();
+  return goOn && out_.good();
+}
+
+bool Server::Receive(std::string_view body) {
   if (NestedTooDeeply(body)) {
     RespondError(nullptr, INVALID_REQUEST, "message nested too deeply");
   } else {
@@ -146,6 +225,8 @@ void Server::HandleMessage(const json& message) {
   if (!problem.empty())
     return RespondError(hasId && IsValidId(*id) ? *id : json(nullptr), INVALID_REQUEST, problem);
   const std::string& method = message.at("method").get_ref<const std::string&>();
+  // Changes that came in a row are compiled once, before anything else is handled.
+  if (method != "textDocument/didChange") CompileQueued();
   json params = message.value("params", json(nullptr));
   if (hasId) HandleRequest(*id, method, params);
   else HandleNotification(method, params);
@@ -173,6 +254,19 @@ json Server::Dispatch(const std::string& method, const json& params) {
       {"textDocument/hover", &Server::Hover},
       {"textDocument/definition", &Server::Definition},
       {"textDocument/completion", &Server::Completion},
+      {"textDocument/declaration", &Server::Declaration},
+      {"textDocument/references", &Server::References},
+      {"textDocument/documentHighlight", &Server::DocumentHighlight},
+      {"textDocument/prepareRename", &Server::PrepareRename},
+      {"textDocument/rename", &Server::Rename},
+      {"textDocument/signatureHelp", &Server::SignatureHelp},
+      {"workspace/symbol", &Server::WorkspaceSymbol},
+      {"textDocument/foldingRange", &Server::FoldingRange},
+      {"textDocument/selectionRange", &Server::SelectionRange},
+      {"textDocument/documentLink", &Server::DocumentLink},
+      {"textDocument/semanticTokens/full", &Server::SemanticTokensFull},
+      {"textDocument/semanticTokens/range", &Server::SemanticTokensRange},
+      {"textDocument/codeAction", &Server::CodeAction},
   };
   auto handler = REQUESTS.find(method);
   if (handler == REQUESTS.end()) throw ProtocolError{METHOD_NOT_FOUND, "unknown method " + method};
@@ -191,6 +285,8 @@ void Server::HandleNotification(const std::string& method, const json& params) {
       {"textDocument/didChange", &Server::DidChange},
       {"textDocument/didSave", &Server::DidSave},
       {"textDocument/didClose", &Server::DidClose},
+      {"workspace/didChangeWatchedFiles", &Server::DidChangeWatchedFiles},
+      {"initialized", &Server::Initialized},
   };
   auto handler = NOTIFICATIONS.find(method);
   if (handler == NOTIFICATIONS.end()) return;
@@ -209,8 +305,23 @@ json Server::Initialize(const json& params) {
   if (initialized_) throw ProtocolError{INVALID_REQUEST, "the server is initialized already"};
   if (!params.is_object()) throw ProtocolError{INVALID_PARAMS, "initialize needs its parameters"};
   initialized_ = true;
+  watchFiles_ = ClientOffers(params, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+  nestedSymbols_ = ClientOffers(params, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
   return {{"capabilities", Capabilities()},
           {"serverInfo", {{"name", "mervo-lsp"}, {"version", ToolChainVersion()}}}};
+}
+
+// A client that can watch files for the server is asked to watch the MERVO files.
+void Server::Initialized(const json&) {
+  if (!watchFiles_) return;
+  json watcher = {{"globPattern", "**/*.[Mm][Rr][Vv]"}};
+  json registration = {{"id", "mervo-files"},
+                       {"method", "workspace/didChangeWatchedFiles"},
+                       {"registerOptions", {{"watchers", {watcher}}}}};
+  Send({{"jsonrpc", "2.0"},
+        {"id", "register-watchers"},
+        {"method", "client/registerCapability"},
+        {"params", {{"registrations", {registration}}}}});
 }
 
 json Server::Shutdown(const json&) {
@@ -223,7 +334,8 @@ json Server::Shutdown(const json&) {
 json Server::DocumentSymbol(const json& params) {
   const std::string& uri = RequireDocumentUri(params);
   const Program* program = ProgramOf(uri);
-  return program != nullptr ? DocumentSymbols(*program, uri) : json::array();
+  if (program == nullptr) return json::array();
+  return nestedSymbols_ ? DocumentSymbols(*program, uri) : FlatDocumentSymbols(*program, uri);
 }
 
 json Server::Hover(const json& params) {
@@ -246,6 +358,113 @@ json Server::Completion(const json& params) {
   return CompletionAt(ProgramOf(uri), uri, at);
 }
 
+json Server::Declaration(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? DeclarationAt(*program, uri, at) : json(nullptr);
+}
+
+// ---- navigation
+
+json Server::References(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  bool withDeclaration = false;
+  if (params.contains("context")) {
+    const json& context = RequireObject(params, "context");
+    withDeclaration = context.value("includeDeclaration", false) == true;
+  }
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? ReferencesAt(*program, uri, at, withDeclaration) : json::array();
+}
+
+json Server::DocumentHighlight(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? HighlightsAt(*program, uri, at) : json::array();
+}
+
+bool Server::Holds(const std::string& uri) { return documents_.Find(uri) != nullptr; }
+
+json Server::PrepareRename(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const Program* program = ProgramOf(uri);
+  if (program == nullptr) return nullptr;
+  return PrepareRenameAt(*program, uri, at, [this](const std::string& file) { return Holds(file); });
+}
+
+json Server::Rename(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const std::string& newName = RequireString(params, "newName");
+  const Program* program = ProgramOf(uri);
+  if (program == nullptr) throw ProtocolError{INVALID_PARAMS, "the document is not open: " + uri};
+  return RenameAt(*program, uri, at, newName, [this](const std::string& file) { return Holds(file); });
+}
+
+json Server::SignatureHelp(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextPosition at = RequirePosition(params, "position");
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? SignatureHelpAt(*program, uri, at) : json(nullptr);
+}
+
+json Server::WorkspaceSymbol(const json& params) {
+  const std::string& query = RequireString(params, "query");
+  std::vector<const Program*> programs;
+  for (const auto& [main, program] : programs_) programs.push_back(&program);
+  return WorkspaceSymbols(programs, query);
+}
+
+json Server::FoldingRange(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? FoldingRanges(*program, uri) : json::array();
+}
+
+json Server::SelectionRange(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  std::vector<TextPosition> positions;
+  for (const json& position : RequireArray(params, "positions")) {
+    json holder = {{"position", position}};
+    positions.push_back(RequirePosition(holder, "position"));
+  }
+  const Program* program = ProgramOf(uri);
+  if (program == nullptr) return json::array();
+  return SelectionRanges(*program, uri, positions);
+}
+
+json Server::DocumentLink(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? DocumentLinks(*program, uri) : json::array();
+}
+
+json Server::SemanticTokensFull(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? SemanticTokens(*program, uri, nullptr) : json{{"data", json::array()}};
+}
+
+json Server::SemanticTokensRange(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextRange range = RequireRange(params, "range");
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? SemanticTokens(*program, uri, &range) : json{{"data", json::array()}};
+}
+
+json Server::CodeAction(const json& params) {
+  const std::string& uri = RequireDocumentUri(params);
+  TextRange range = RequireRange(params, "range");
+  json diagnostics = json::array();
+  if (params.contains("context")) diagnostics = RequireObject(params, "context").value("diagnostics", json::array());
+  const Program* program = ProgramOf(uri);
+  return program != nullptr ? CodeActions(*program, uri, range, diagnostics) : json::array();
+}
+
 // ---- document notifications
 
 void Server::DidOpen(const json& params) {
@@ -253,12 +472,13 @@ void Server::DidOpen(const json& params) {
   const std::string& uri = RequireString(document, "uri");
   RequireString(document, "languageId");
   int64_t version = RequireInteger(document, "version");
+  documents_.ForgetDisk();  // opening a file is a moment to look at the disk again
   documents_.Open(uri, version, StoredText(RequireString(document, "text")));
   Refresh(uri, true);
 }
 
-// The changes are applied in order to a copy; a change that cannot be applied leaves
-// the document as it was.
+// The changes are applied in order, in place; a change that cannot be applied takes
+// back those before it, so that the document stays as it was.
 void Server::DidChange(const json& params) {
   const json& identifier = RequireObject(params, "textDocument");
   const std::string& uri = RequireString(identifier, "uri");
@@ -266,23 +486,36 @@ void Server::DidChange(const json& params) {
   const json& changes = RequireArray(params, "contentChanges");
   Document* document = documents_.Find(uri);
   if (document == nullptr) throw ProtocolError{INVALID_PARAMS, "the document is not open: " + uri};
-  std::string text = document->text;
-  for (const json& change : changes) {
-    std::string replacement = StoredText(RequireString(change, "text"));
-    if (!change.contains("range")) text = std::move(replacement);
-    else if (!ReplaceRange(text, RequireRange(change, "range"), replacement))
-      throw ProtocolError{INVALID_PARAMS, "a change's range ends before it starts"};
+  std::vector<TakenBack> undo;
+  try {
+    for (const json& change : changes) ApplyChange(*document, change, changes.size() > 1 ? &undo : nullptr);
+  } catch (...) {
+    for (auto step = undo.rbegin(); step != undo.rend(); ++step)
+      document->lines.ReplaceOffsets(document->text, step->start, step->start + step->length, step->removed);
+    throw;
   }
-  document->text = std::move(text);
   document->version = version;
-  Refresh(uri, true);
+  QueueCompile(uri);
 }
 
 // Include files on disk may have changed: every program is compiled again.
 void Server::DidSave(const json& params) {
   RequireDocumentUri(params);
+  documents_.ForgetDisk();
   std::vector<std::string> mains, touched;
   for (const auto& [main, program] : programs_) mains.push_back(main);
+  Recompile(mains, touched);
+  Settle(touched);
+  Publish(touched, {});
+}
+
+// Files changed on disk by other hands: the programs that read them or missed them are
+// compiled again.
+void Server::DidChangeWatchedFiles(const json& params) {
+  documents_.ForgetDisk();
+  std::vector<std::string> mains, touched;
+  for (const json& change : RequireArray(params, "changes"))
+    for (const std::string& main : ProgramsReading(RequireString(change, "uri"))) AddOnce(mains, main);
   Recompile(mains, touched);
   Settle(touched);
   Publish(touched, {});
@@ -291,10 +524,20 @@ void Server::DidSave(const json& params) {
 void Server::DidClose(const json& params) {
   const std::string& uri = RequireDocumentUri(params);
   documents_.Close(uri);
+  documents_.ForgetDisk();  // the file is read from disk again, as it is now
   Refresh(uri, false);
 }
 
 // ---- programs and diagnostics
+
+void Server::QueueCompile(const std::string& uri) { AddOnce(queued_, uri); }
+
+void Server::CompileQueued() {
+  std::vector<std::string> queued = std::move(queued_);
+  queued_.clear();
+  for (const std::string& uri : queued)
+    if (documents_.Find(uri) != nullptr) Refresh(uri, true);
+}
 
 const Program* Server::ProgramOf(const std::string& uri) const {
   auto own = programs_.find(uri);
@@ -347,12 +590,19 @@ void Server::DemoteIncluded(std::vector<std::string>& touched) {
   }
 }
 
+// The main documents whose programs read the file, or looked for it and did not find it.
+std::vector<std::string> Server::ProgramsReading(const std::string& uri) const {
+  std::optional<std::string> path = UriToPath(uri);
+  std::vector<std::string> mains;
+  for (const auto& [main, program] : programs_)
+    if (program.Reads(uri) || (path && program.Misses(*path))) mains.push_back(main);
+  return mains;
+}
+
 // After a change of the document: the programs that read it are compiled again, or the
 // document itself when it is a main document.
 void Server::Refresh(const std::string& uri, bool changed) {
-  std::vector<std::string> mains;
-  for (const auto& [main, program] : programs_)
-    if (program.Reads(uri)) mains.push_back(main);
+  std::vector<std::string> mains = ProgramsReading(uri);
   if (documents_.Find(uri) != nullptr && ProgramOf(uri) == nullptr) mains.push_back(uri);
   std::vector<std::string> touched;
   Recompile(mains, touched);
@@ -381,20 +631,30 @@ void Server::Publish(const std::vector<std::string>& uris, const std::vector<std
   }
 }
 
-// The diagnostics of every program in that file; those of a second program that reads
-// the file too are added when the first had not given them. One the analysis placed in
-// no file it read goes to the main document.
+// The diagnostics of every program in that file, each one once (a second program that
+// reads the file, or the compiler reporting the same error twice at one place, adds
+// nothing). One the analysis placed in no file it read goes to the main document.
 json Server::DiagnosticsFor(const std::string& uri) const {
   json diagnostics = json::array();
+  std::set<std::string> seen;
+  auto add = [&](json diagnostic) {
+    if (seen.insert(diagnostic.dump()).second) diagnostics.push_back(std::move(diagnostic));
+  };
   for (const auto& [main, program] : programs_) {
-    size_t before = diagnostics.size();
+    std::vector<int> includers = Includers(program);
     for (const Diagnostic& found : program.result.diagnostics) {
       const SourceText* file = program.FileOf(found.where.file);
-      if ((file != nullptr ? file->uri : main) != uri) continue;
-      json diagnostic = DiagnosticJson(found);
-      auto earlier = diagnostics.begin() + static_cast<std::ptrdiff_t>(before);
-      if (std::find(diagnostics.begin(), earlier, diagnostic) == earlier)
-        diagnostics.push_back(std::move(diagnostic));
+      if ((file != nullptr ? file->uri : main) == uri) add(DiagnosticJson(found));
+      if (file == nullptr) continue;
+      // Up the chain of include statements; a cycle cannot be, but is never followed far.
+      uint32_t at = found.where.file;
+      for (size_t step = 0; step < includers.size() && includers[at] >= 0; ++step) {
+        const Inclusion& inclusion = program.result.inclusions[static_cast<size_t>(includers[at])];
+        const SourceText* including = program.FileOf(inclusion.statement.file);
+        if (including == nullptr) break;
+        if (including->uri == uri) add(IncludedDiagnosticJson(found, file->uri, inclusion.statement.range));
+        at = inclusion.statement.file;
+      }
     }
   }
   return diagnostics;
@@ -407,10 +667,15 @@ int RunServer(std::istream& in, std::ostream& out, Analyzer& analyzer) {
   Server server(out, analyzer);
   std::string body, problem;
   while (out.good()) {
+    // Changes wait while more input is ready: a burst of them is compiled once.
+    if (!reader.MoreReady()) server.CompileQueued();
     Framing framing = reader.Next(body, problem);
-    if (framing == Framing::END) break;
+    if (framing == Framing::END) {
+      server.CompileQueued();
+      break;
+    }
     if (framing == Framing::BAD_HEADER) server.RejectHeader(problem);
-    else if (!server.Handle(body)) break;
+    else if (!server.Receive(body)) break;
   }
   return server.ExitStatus();
 }

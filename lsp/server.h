@@ -28,8 +28,13 @@ class Server {
  public:
   Server(std::ostream& out, Analyzer& analyzer) : out_(out), analyzer_(analyzer) {}
 
-  // One message body; false once the server is to stop (exit, or output lost).
+  // One message body, and the changes it made compiled; false once the server is to
+  // stop (exit, or output lost).
   bool Handle(std::string_view body);
+  // The same, with the compilation of changed documents left queued until the next
+  // message that is no change, or CompileQueued.
+  bool Receive(std::string_view body);
+  void CompileQueued();
   // A header that could not be used: answered, and the server goes on.
   void RejectHeader(std::string_view problem);
   int ExitStatus() const { return shutdown_ ? 0 : 1; }
@@ -40,9 +45,12 @@ class Server {
   bool initialized_ = false;
   bool shutdown_ = false;
   bool exit_ = false;
+  bool watchFiles_ = false;     // the client watches files when asked
+  bool nestedSymbols_ = false;  // the client takes the outline nested
   DocumentStore documents_;
   std::map<std::string, Program> programs_;  // by main document
   std::set<std::string> withDiagnostics_;    // URIs last published with diagnostics
+  std::vector<std::string> queued_;          // changed documents not yet compiled
 
   void Send(const json& message);
   void Respond(const json& id, json result);
@@ -62,14 +70,32 @@ class Server {
   json Hover(const json& params);
   json Definition(const json& params);
   json Completion(const json& params);
+  json Declaration(const json& params);
+  json References(const json& params);
+  json DocumentHighlight(const json& params);
+  json PrepareRename(const json& params);
+  json Rename(const json& params);
+  json SignatureHelp(const json& params);
+  json WorkspaceSymbol(const json& params);
+  json FoldingRange(const json& params);
+  json SelectionRange(const json& params);
+  json DocumentLink(const json& params);
+  json SemanticTokensFull(const json& params);
+  json SemanticTokensRange(const json& params);
+  json CodeAction(const json& params);
+  bool Holds(const std::string& uri);
 
   void DidOpen(const json& params);
   void DidChange(const json& params);
   void DidSave(const json& params);
   void DidClose(const json& params);
+  void DidChangeWatchedFiles(const json& params);
+  void Initialized(const json& params);
 
   // Documents and programs.
+  void QueueCompile(const std::string& uri);
   const Program* ProgramOf(const std::string& uri) const;
+  std::vector<std::string> ProgramsReading(const std::string& uri) const;
   void Recompile(const std::vector<std::string>& mains, std::vector<std::string>& touched);
   void Settle(std::vector<std::string>& touched);
   void DemoteIncluded(std::vector<std::string>& touched);

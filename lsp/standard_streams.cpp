@@ -1,5 +1,6 @@
 // The server on the process's standard input and output: input read in blocks of
 // whatever has arrived, output written through after every message.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ class DescriptorInput : public std::streambuf {
     if (got <= 0) return traits_type::eof();
     setg(buffer_, buffer_, buffer_ + got);
     return traits_type::to_int_type(*gptr());
+  }
+  // Whether a read would return at once: something has arrived (or the input ended).
+  std::streamsize showmanyc() override {
+    pollfd ready = {fd_, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0 ? 1 : 0;
   }
 
  private:

@@ -1,6 +1,8 @@
 // Conversions between the editor's UTF-8 and UTF-16 positions and the stored bytes.
 #include "lsp/text_document.h"
 
+#include <algorithm>
+
 namespace lsp {
 
 namespace {
@@ -96,8 +98,15 @@ bool ReplaceRange(std::string& text, TextRange range, std::string_view replaceme
   return true;
 }
 
-LineIndex::LineIndex(std::string_view text) : text_(text) {
-  starts_.push_back(0);
+// Whether a line starts at pos: just past a line feed, or past a carriage return that
+// no line feed follows.
+bool StartsLine(std::string_view text, size_t pos) {
+  if (pos == 0 || pos > text.size()) return false;
+  char before = text[pos - 1];
+  return before == '\n' || (before == '\r' && (pos == text.size() || text[pos] != '\n'));
+}
+
+LineStarts::LineStarts(std::string_view text) : starts_{0} {
   for (size_t pos = 0; pos < text.size();) {
     if (!IsLineBreak(text[pos])) {
       ++pos;
@@ -108,19 +117,63 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
   }
 }
 
-size_t LineIndex::LineEnd(size_t line) const {
-  size_t end = line + 1 < starts_.size() ? starts_[line + 1] : text_.size();
-  while (end > starts_[line] && IsLineBreak(text_[end - 1])) --end;
+size_t LineStarts::End(std::string_view text, size_t line) const {
+  size_t end = line + 1 < starts_.size() ? starts_[line + 1] : text.size();
+  while (end > starts_[line] && IsLineBreak(text[end - 1])) --end;
   return end;
 }
 
+size_t LineStarts::OffsetAt(std::string_view text, TextPosition at) const {
+  if (at.line >= starts_.size()) return text.size();
+  size_t end = End(text, at.line);
+  return std::min(starts_[at.line] + at.column, end);
+}
+
+TextPosition LineStarts::PositionAt(size_t offset) const {
+  auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  auto line = static_cast<size_t>(next - starts_.begin()) - 1;
+  return {static_cast<uint32_t>(line), static_cast<uint32_t>(offset - starts_[line])};
+}
+
+TextPosition LineStarts::Clamped(std::string_view text, TextPosition at) const {
+  if (at.line >= starts_.size()) return at;
+  size_t length = End(text, at.line) - starts_[at.line];
+  if (at.column > length) at.column = static_cast<uint32_t>(length);
+  return at;
+}
+
+// Whether a line starts at a place depends on the two bytes around it, so the starts
+// from the first replaced byte to just past the new text are found again; those after
+// keep their lines and move by the change in length.
+bool LineStarts::Replace(std::string& text, TextRange range, std::string_view replacement) {
+  size_t start = OffsetAt(text, range.start);
+  size_t end = OffsetAt(text, range.end);
+  if (end < start) return false;
+  ReplaceOffsets(text, start, end, replacement);
+  return true;
+}
+
+void LineStarts::ReplaceOffsets(std::string& text, size_t start, size_t end,
+                                std::string_view replacement) {
+  text.replace(start, end - start, replacement);
+  auto first = std::lower_bound(starts_.begin() + 1, starts_.end(), start);
+  auto last = std::upper_bound(first, starts_.end(), end);
+  size_t newEnd = start + replacement.size();
+  for (auto moved = last; moved != starts_.end(); ++moved) *moved = *moved - end + newEnd;
+  std::vector<size_t> found;
+  for (size_t pos = std::max<size_t>(start, 1); pos <= newEnd; ++pos)
+    if (StartsLine(text, pos)) found.push_back(pos);
+  auto at = starts_.erase(first, last);
+  starts_.insert(at, found.begin(), found.end());
+}
+
 std::optional<std::string_view> LineIndex::Slice(TextRange range) const {
-  if (range.start.line != range.end.line || range.start.line >= starts_.size() ||
+  if (range.start.line != range.end.line || range.start.line >= lines_.Count() ||
       range.end.column < range.start.column)
     return std::nullopt;
-  size_t start = starts_[range.start.line] + range.start.column;
-  size_t end = starts_[range.start.line] + range.end.column;
-  if (end > LineEnd(range.start.line)) return std::nullopt;
+  size_t start = lines_.Start(range.start.line) + range.start.column;
+  size_t end = lines_.Start(range.start.line) + range.end.column;
+  if (end > lines_.End(text_, range.start.line)) return std::nullopt;
   return text_.substr(start, end - start);
 }
 

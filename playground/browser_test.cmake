@@ -29,4 +29,5 @@ add_test(NAME playground_browser
           --site ${site} --examples ${CMAKE_SOURCE_DIR}/examples --artifacts ${artifacts}
           --chromium ${CHROMIUM_EXECUTABLE} ${tools}
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/test)
-set_tests_properties(playground_browser PROPERTIES FIXTURES_REQUIRED playground_site TIMEOUT 600)
+# Alone, so that the keystroke timings it judges are not those of a machine busy with other tests.
+set_tests_properties(playground_browser PROPERTIES FIXTURES_REQUIRED playground_site TIMEOUT 600 RUN_SERIAL TRUE)

@@ -10,13 +10,21 @@ set(MERVO_PLAYGROUND_GRAMMAR ${CMAKE_SOURCE_DIR}/editors/textmate/mervo.tmLangua
 # Link options of a tool module. "main" stays exported so that the page calls the tool as
 # a shell would, once per action, on the same instance; "umask" so that the page gives the
 # tool the file-creation mask a shell gives it (the module's own starts at 0777, which
-# would create files nobody may read).
+# would create files nobody may read). One loader serves all four modules: every tool
+# imports the same host functions (host/imports.cpp) and keeps its export names
+# (-lexports.js turns off their shortening), and runs in the page's worker. The compiler
+# also tells the worker its location counter, for the line map (host/line_map.cpp).
 function(MervoPlaygroundToolOptions tool)
-  string(MAKE_C_IDENTIFIER "${tool}" id)
+  get_property(sourceDir GLOBAL PROPERTY MERVO_PLAYGROUND_SOURCE_DIR)
+  target_sources(${tool} PRIVATE ${sourceDir}/host/imports.cpp)
+  if(tool STREQUAL "compiler")
+    target_sources(${tool} PRIVATE ${sourceDir}/host/line_map.cpp)
+  endif()
   target_link_options(${tool} PRIVATE
     -sMODULARIZE=1
-    -sEXPORT_NAME=MervoModule_${id}
-    -sENVIRONMENT=web
+    -sEXPORT_NAME=MervoModule
+    -lexports.js
+    -sENVIRONMENT=web,worker
     -sINVOKE_RUN=0
     -sEXIT_RUNTIME=0
     -sFILESYSTEM=1
@@ -64,7 +72,7 @@ function(MervoPlaygroundSite)
   endforeach()
 
   add_custom_command(
-    OUTPUT ${site}/index.html ${site}/playground.js ${site}/playground.css
+    OUTPUT ${site}/index.html ${site}/playground.js ${site}/playground.css ${site}/worker.js ${site}/sw.js
     COMMAND ${NODE_EXECUTABLE} ${sourceDir}/build_site.mjs
             --out ${site} --web ${sourceDir}/web
             --examples ${CMAKE_SOURCE_DIR}/examples --grammar ${grammar}
@@ -73,5 +81,5 @@ function(MervoPlaygroundSite)
     COMMENT "Putting the playground site together in ${site}"
     VERBATIM)
   add_custom_target(playground_site ALL
-    DEPENDS ${site}/index.html ${site}/playground.js ${site}/playground.css)
+    DEPENDS ${site}/index.html ${site}/playground.js ${site}/playground.css ${site}/worker.js ${site}/sw.js)
 endfunction()

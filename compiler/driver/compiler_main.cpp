@@ -33,6 +33,7 @@ void ResetCompiler() {
   ResetExpressions();
   ResetFactors();
   ResetLoops();
+  ResetStatements();
   ResetBlocks();
   ResetCommandLine();
 }

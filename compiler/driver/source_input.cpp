@@ -27,6 +27,7 @@ constexpr uint16_t ALL_TRAPS = 0xFFFF;
 constexpr uint16_t IO_ERROR_TRAP = 1u << (RTE_IO_ERROR - 1);
 
 SourceSwitchObserver SwitchObserver = nullptr;
+CommentObserver CommentWatcher = nullptr;
 std::vector<std::string> FilesRead;
 
 // The slot's file (SourceHandle) starts, under the name it was opened by.
@@ -66,6 +67,10 @@ void SwitchAway(uint16_t to) {
   EchoSourceRead(ListingDevice);
   Switch = {true, to};
   Cursor.last = Cursor.at;
+}
+
+void NoteComment(CommentStep step) {
+  if (CommentWatcher != nullptr) CommentWatcher(step);
 }
 
 void SkipIncludeStatement() {
@@ -194,6 +199,7 @@ void StepSourceChar() {
 void SkipComments() {
   MarkCommentStart();
   while (CurChar == '\\') {
+    NoteComment(CM_OPENS);
     for (;;) {
       if (Cursor.at < Cursor.last) {
         const uint8_t* p = Cursor.at + 1;
@@ -210,6 +216,7 @@ void SkipComments() {
       if (COMMENT_ENDS[CurChar]) break;
     }
     if (CurChar == CH_EOF) break;
+    NoteComment(CM_CLOSES);
     GetRawChar();
   }
   MarkCommentEnd();
@@ -266,6 +273,8 @@ const std::vector<std::string>& SourceFilesRead() { return FilesRead; }
 
 void SetSourceSwitchObserver(SourceSwitchObserver observer) { SwitchObserver = observer; }
 
+void SetCommentObserver(CommentObserver observer) { CommentWatcher = observer; }
+
 void ResetSourceInput() {
   CurChar = CH_EOF;
   SourceHandle = NO_HANDLE;
@@ -273,6 +282,7 @@ void ResetSourceInput() {
   for (int16_t& handle : IncludeStack) handle = NO_HANDLE;
   SwitchObserver = nullptr;
   Switch = PendingSwitch{};
+  CommentWatcher = nullptr;
   FilesRead.clear();
   ResetSourcePositions();
 }

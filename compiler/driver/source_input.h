@@ -69,4 +69,11 @@ void SetSourceSwitchObserver(SourceSwitchObserver observer);
 // the order they were opened (an include file read twice is there twice).
 const std::vector<std::string>& SourceFilesRead();
 
+// Told of every comment: when it opens (CurChar is its "\\", at Positions.current) and
+// when it closes (CurChar is the "\\" or the line feed that ends it). A comment that the
+// end of a file cuts off does not close. nullptr unless set after the reset.
+enum CommentStep : uint8_t { CM_OPENS, CM_CLOSES };
+using CommentObserver = void (*)(CommentStep step);
+void SetCommentObserver(CommentObserver observer);
+
 void ResetSourceInput();

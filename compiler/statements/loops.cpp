@@ -67,6 +67,7 @@ uint16_t CompileArm(uint8_t test) {
 // arms -> arm {";" arm} "other" statement. Every arm's exit jumps back to the first
 // arm's exit jump, so that one fix-up completes them all.
 void CompileArms(uint8_t test) {
+  NoteStatementStep(SS_CASE_OPENS);
   uint16_t lastTest = CompileArm(test);
   uint16_t firstExit = EmitForwardJump(JMP);
   PatchJump(lastTest);
@@ -77,6 +78,7 @@ void CompileArms(uint8_t test) {
   }
   TakeTokenAsSymbol(TK_OTHER, ERR_OTHER_EXPECTED);  // whatever stands there is taken as other
   CompileStatement();
+  NoteStatementStep(SS_CASE_CLOSES);
   PatchJump(firstExit);
 }
 
@@ -117,6 +119,7 @@ bool CompileForHead(ControlVariable& v) {
     return false;
   }
   LookUpControlVariable();
+  if (FoundKind == SK_INT_VAR || FoundKind == SK_ADDR_VAR) NoteStatementStep(SS_NAME_ASSIGNED);
   v = {FoundLevel, static_cast<uint8_t>(FoundValue)};
   GetToken();
   if (!AtSymbolOrSkipStatement(TK_ASSIGN, ERR_ASSIGN_EXPECTED)) return false;

@@ -17,6 +17,8 @@
 
 namespace {
 
+StatementObserver Observer = nullptr;
+
 // A constant-false condition noted by if and while: the statement is given up when it
 // is over, unless a quit inside it still waits for its loop.
 struct FalseNote {
@@ -43,6 +45,7 @@ bool EndsStatement() {
 
 // compound -> ("begin" | "[") statement {";" statement} ("end" | "]")
 void CompileCompound() {
+  NoteStatementStep(SS_COMPOUND_OPENS);
   GetToken();
   for (;;) {
     if (IsSymbolToken(TK_ELSE)) { ReportError(ERR_STATEMENT_STARTING_WITH_ELSE); GetToken(); }
@@ -51,6 +54,7 @@ void CompileCompound() {
     if (IsSymbolToken(';')) {
       GetToken();
     } else if (IsSymbolToken(TK_END) || IsSymbolToken(']')) {
+      NoteStatementStep(SS_COMPOUND_CLOSES);
       GetToken();
       return;
     } else if (IsSymbolToken(TK_EOF)) {
@@ -179,6 +183,7 @@ void CompileWordAssignment(uint8_t level, uint8_t offset, bool isInt) {
   if (IsSymbolToken('(')) {
     CompileElementTarget(level, offset, isInt);
   } else {
+    NoteStatementStep(SS_NAME_ASSIGNED);
     CompileAssignmentTail();
     if (isInt) EmitStoreWord(level, offset);
     else Emit(STOR, level, offset);
@@ -195,6 +200,7 @@ void CompileAddrAssignment(uint8_t level, uint8_t offset) {
     CompileAssignmentTail();
     EmitStoreByteElement(level, offset);
   } else {
+    NoteStatementStep(SS_NAME_ASSIGNED);
     CompileAssignmentTail();
     EmitStoreWord(level, offset);
   }
@@ -240,3 +246,11 @@ void CompileStatement() {
     default: return CompileSimpleStatement();
   }
 }
+
+void SetStatementObserver(StatementObserver observer) { Observer = observer; }
+
+void NoteStatementStep(StatementStep step) {
+  if (Observer != nullptr) Observer(step);
+}
+
+void ResetStatements() { Observer = nullptr; }

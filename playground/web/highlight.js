@@ -228,3 +228,15 @@ class Highlighter {
     });
   }
 }
+
+// Two states of the highlighter are the same when the same rules are open, each waiting
+// for the same end.
+function sameStack(a, b) {
+  if (a === b) return true;
+  if (!a || !b || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (a[i].rule !== b[i].rule) return false;
+    if ((a[i].end && a[i].end.source) !== (b[i].end && b[i].end.source)) return false;
+  }
+  return true;
+}

@@ -6,8 +6,9 @@ const SHARE_PREFIX = '#code=';
 
 async function pipeBytes(bytes, stream) {
   const writer = stream.writable.getWriter();
-  writer.write(bytes);
-  writer.close();
+  // Damaged data fails the read below; the writer's own promises fail with it.
+  writer.write(bytes).catch(() => {});
+  writer.close().catch(() => {});
   return new Uint8Array(await new Response(stream.readable).arrayBuffer());
 }
 

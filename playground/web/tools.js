@@ -1,19 +1,35 @@
 // The tools of the tool chain, each a WebAssembly module called in process as a shell
 // would call the program: its files are written into the module's in-memory file system,
 // its console reads the answers the page gives, and what it writes on standard output and
-// standard error is collected byte for byte. One instance serves every run of a tool.
+// standard error is collected byte for byte, in the order written. One instance serves
+// every run of a tool. The tools run in a worker of their own (worker.js), so that a long
+// run never holds up the page and can be stopped.
 
 const TOOL_DIR = '/work';
 
 class Tool {
-  constructor(name, factory, baseUrl) {
+  // The factory is the one loader that every tool module shares; wasm is the tool's
+  // compiled WebAssembly module.
+  constructor(name, factory, wasm) {
     this.name = name;
     this.factory = factory;
-    this.baseUrl = baseUrl;
+    this.wasm = wasm;
     this.module = null;
     this.input = null;
     this.stdout = [];
     this.stderr = [];
+    this.chunks = [];
+    this.readHook = null;
+  }
+
+  // Output in the order written, as [stream, bytes] runs (1 standard output, 2 standard
+  // error), which is what a terminal shows of both.
+  write(stream, byte) {
+    if (byte === null) return;
+    (stream === 1 ? this.stdout : this.stderr).push(byte & 0xFF);
+    const last = this.chunks[this.chunks.length - 1];
+    if (last && last[0] === stream) last[1].push(byte & 0xFF);
+    else this.chunks.push([stream, [byte & 0xFF]]);
   }
 
   restart() {
@@ -25,13 +41,24 @@ class Tool {
     this.module = null;
     const module = await this.factory({
       noInitialRun: true,
-      locateFile: (file) => new URL(file, this.baseUrl).href,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(this.wasm, imports).then((instance) => receive(instance, this.wasm));
+        return {};
+      },
       stdin: () => this.readInput(),
-      stdout: (byte) => { if (byte !== null) this.stdout.push(byte & 0xFF); },
-      stderr: (byte) => { if (byte !== null) this.stderr.push(byte & 0xFF); },
+      stdout: (byte) => this.write(1, byte),
+      stderr: (byte) => this.write(2, byte),
       print: () => {},
       printErr: () => {},
     });
+    // A read of a file may be shortened by the hook (the line map reads the source a line
+    // at a time); a read at a given place (pread) is left as it is.
+    const FS = module.FS;
+    const read = FS.read;
+    FS.read = (stream, buffer, offset, length, position) => {
+      if (this.readHook && position === undefined) length = this.readHook(stream, length);
+      return read.call(FS, stream, buffer, offset, length, position);
+    };
     module.FS.mkdir(TOOL_DIR);
     module.FS.chdir(TOOL_DIR);
     module._umask(0o022);  // as a shell sets it: files the tools create are readable
@@ -66,6 +93,7 @@ class Tool {
     this.input = input;
     this.stdout = [];
     this.stderr = [];
+    this.chunks = [];
     let status;
     try {
       status = this.callMain(args);
@@ -79,6 +107,7 @@ class Tool {
       status,
       stdout: bytesToText(Uint8Array.from(this.stdout)),
       stderr: bytesToText(Uint8Array.from(this.stderr)),
+      chunks: this.chunks.map(([stream, bytes]) => [stream, bytesToText(Uint8Array.from(bytes))]),
       files: {},
     };
     for (const name of FS.readdir(TOOL_DIR)) {
@@ -143,13 +172,11 @@ function repeatedAnswer(line) {
   return { atLineEnd: false, next: () => bytes[at++ % bytes.length] };
 }
 
-// Starts every tool the site was built with; a tool whose module is missing stays null.
-async function startTools(names, baseUrl) {
+// Starts every tool whose compiled module is given, all from the one loader.
+async function startTools(modules) {
   const tools = {};
-  await Promise.all(names.map(async (name) => {
-    const factory = globalThis[`MervoModule_${name.replace(/[^A-Za-z0-9_]/g, '_')}`];
-    if (typeof factory !== 'function') return;
-    const tool = new Tool(name, factory, baseUrl);
+  await Promise.all(Object.entries(modules).map(async ([name, wasm]) => {
+    const tool = new Tool(name, MervoModule, wasm);
     await tool.start();
     tools[name] = tool;
   }));

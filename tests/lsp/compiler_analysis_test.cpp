@@ -20,7 +20,10 @@ const std::string MAIN = "include LIB;\nbegin X:= W end\n";  // X 6-7, W 10-11
 const std::string LIB = "include DEEP;\nint W;\n";             // W 4-5 on line 1
 const std::string DEEP = "int X Y Z;\ndefine A B;\n";          // X 4-5; B 9-10 on line 1
 const std::string DEEP_FIXED = "int X Y Z;\ndefine A, B;\n";
-const json AT_B = DiagnosticError(Range(1, 9, 1, 10), 24, "\",\" EXPECTED BUT NOT FOUND");
+const std::string EXPECTED_24 = "\",\" EXPECTED BUT NOT FOUND";
+const json AT_B = DiagnosticError(Range(1, 9, 1, 10), 24, EXPECTED_24);
+const json IN_LIB = IncludedError(Range(0, 0, 0, 13), 24, "DEEP.MRV:2:10", EXPECTED_24, "DEEP.MRV", Range(1, 9, 1, 10));
+const json IN_MAIN = IncludedError(Range(0, 0, 0, 12), 24, "DEEP.MRV:2:10", EXPECTED_24, "DEEP.MRV", Range(1, 9, 1, 10));
 
 // Inner, declared in Outer, uses Outer's argument; Inner has no frame of its own.
 const std::string NESTED =
@@ -48,18 +51,6 @@ const std::string ENTRY =
     "  Ticks:= Ticks + 1;\n"  // 3: ";" 19
     "begin Tick end\n";       // 4: Tick 6-10
 
-// Runs a case with the analysis that the mervo-lsp program runs.
-void RunWithTheCompiler(const SequenceCase& c) {
-  ScratchDir dir;
-  dir.WriteAll(c.disk);
-  std::unique_ptr<lsp::Analyzer> analyzer = lsp::MakeAnalyzer();
-  ServerRun run = RunInProcess(c.steps, *analyzer, dir);
-  std::vector<json> expected;
-  for (const json& message : c.expected) expected.push_back(json::parse(WithDirectory(message.dump(), dir)));
-  ExpectMessages(run, expected);
-  EXPECT_EQ(run.status, c.status);
-}
-
 SequenceCase Asking(std::string name, const std::string& text, const json& request, json answer) {
   return {.name = std::move(name),
           .steps = Started({Send(Open("A.MRV", text)), Send(request)}),
@@ -84,6 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{.name = "AnErrorInTheMainFile",
                      .steps = Started({Send(Open("A.MRV", MISSING_SEMICOLON))}),
                      .expected = StartedAnswers({Published("A.MRV", {AT_Y}, 1)})},
+        // On CR LF lines a mark never takes in the CR: a one-letter word, an include name.
+        SequenceCase{.name = "AMarkOnACrLfLineEndsAtTheLineEnd",
+                     .steps = Started({Send(Open("A.MRV", "begin\r\n  a\r\nend\r\n"))}),
+                     .expected = StartedAnswers({Published(
+                         "A.MRV", {DiagnosticError(Range(1, 2, 1, 3), 20, "ILLEGAL START OF A STATEMENT")}, 1)})},
+        SequenceCase{.name = "AnIncludeNameOnACrLfLineEndsAtTheLineEnd",
+                     .steps = Started({Send(Open("A.MRV", "include nolib\r\n;begin end\r\n"))}),
+                     .expected = StartedAnswers({Published(
+                         "A.MRV", {DiagnosticError(Range(0, 0, 0, 13), 70, "BAD FILE SPEC")}, 1)})},
         SequenceCase{.name = "AFixClearsTheDiagnostics",
                      .steps = Started({Send(Open("A.MRV", MISSING_SEMICOLON)), Send(ChangeAll("A.MRV", 2, FIXED))}),
                      .expected = StartedAnswers({Published("A.MRV", {AT_Y}, 1), Published("A.MRV", json::array(), 2)})},
@@ -97,14 +97,29 @@ INSTANTIATE_TEST_SUITE_P(
                      .expected = StartedAnswers(
                          {Published("A.MRV", json::array(), 1),
                           Published("A.MRV", {DiagnosticError(Range(3, 2, 3, 4), 10, "UNDECLARED NAME")}, 2)})},
+        // The error shows in DEEP, and on the include statements that lead to it: LIB's
+        // (0,0)-(0,13) and MAIN's (0,0)-(0,12), until the fix clears all three.
         SequenceCase{.name = "AnErrorTwoIncludeLevelsDeepUntilItIsFixed",
                      .disk = {{"LIB.MRV", LIB}, {"DEEP.MRV", DEEP}},
                      .steps = Started({Send(Open("MAIN.MRV", MAIN)), Send(Open("DEEP.MRV", DEEP)),
                                        Send(ChangeAll("DEEP.MRV", 2, DEEP_FIXED))}),
                      .expected = StartedAnswers(
-                         {Published("MAIN.MRV", json::array(), 1), Published("DEEP.MRV", {AT_B}),
-                          Published("MAIN.MRV", json::array(), 1), Published("DEEP.MRV", {AT_B}, 1),
-                          Published("MAIN.MRV", json::array(), 1), Published("DEEP.MRV", json::array(), 2)})},
+                         {Published("MAIN.MRV", {IN_MAIN}, 1), Published("LIB.MRV", {IN_LIB}),
+                          Published("DEEP.MRV", {AT_B}), Published("MAIN.MRV", {IN_MAIN}, 1),
+                          Published("DEEP.MRV", {AT_B}, 1), Published("LIB.MRV", {IN_LIB}),
+                          Published("MAIN.MRV", json::array(), 1), Published("DEEP.MRV", json::array(), 2),
+                          Published("LIB.MRV", json::array())})},
+        // The include file is not open: its error is seen in the file that includes it,
+        // under the name it has on disk.
+        SequenceCase{.name = "AnErrorInAnIncludeFileThatIsNotOpen",
+                     .disk = {{"defs.mrv", "define A B;\n"}},
+                     .steps = Started({Send(Open("MAIN.MRV", "include defs;\nbegin end\n"))}),
+                     .expected = StartedAnswers(
+                         {Published("MAIN.MRV",
+                                    {IncludedError(Range(0, 0, 0, 13), 24, "defs.mrv:1:10", EXPECTED_24, "defs.mrv",
+                                                   Range(0, 9, 0, 10))},
+                                    1),
+                          Published("defs.mrv", {DiagnosticError(Range(0, 9, 0, 10), 24, EXPECTED_24)})})},
         SequenceCase{.name = "AMissingIncludeFileIsError70",
                      .steps = Started({Send(Open("MAIN.MRV", MAIN))}),
                      .expected = StartedAnswers({Published(
@@ -122,6 +137,37 @@ INSTANTIATE_TEST_SUITE_P(
                           {{"range", Range(0, 7, 0, 7)}, {"severity", 1}, {"code", "fatal"},
                            {"source", "mervo"}, {"message", "I/O ERROR"}}},
                          1)})}),
+    CaseName);
+
+// An include file that could not be read is looked for again when it comes into being:
+// opened in the editor, or created on disk as the client tells.
+class MissingIncludes : public testing::TestWithParam<SequenceCase> {};
+TEST_P(MissingIncludes, AreReadOnceTheyExist) { RunWithTheCompiler(GetParam()); }
+
+const json MAIN_WITHOUT_LIB = Published(
+    "MAIN.MRV", {DiagnosticError(Range(0, 0, 0, 11), 70, "BAD FILE SPEC"),
+                 DiagnosticError(Range(1, 6, 1, 7), 10, "UNDECLARED NAME")}, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    CompilerAnalysis, MissingIncludes,
+    testing::Values(
+        SequenceCase{.name = "OpenedInTheEditor",
+                     .steps = Started({Send(Open("MAIN.MRV", MAIN)), Send(Open("lib.mrv", "int X, W;\n"))}),
+                     .expected = StartedAnswers({MAIN_WITHOUT_LIB, Published("MAIN.MRV", json::array(), 1),
+                                                 Published("lib.mrv", json::array(), 1)})},
+        SequenceCase{.name = "CreatedOnDiskAsTheClientTells",
+                     .steps = Started({Send(Open("MAIN.MRV", MAIN)), WriteFiles({{"LIB.MRV", "int X, W;\n"}}),
+                                       Send(Notification("workspace/didChangeWatchedFiles",
+                                                         {{"changes", {{{"uri", Uri("LIB.MRV")}, {"type", 1}}}}}))}),
+                     .expected = StartedAnswers({MAIN_WITHOUT_LIB, Published("MAIN.MRV", json::array(), 1)})},
+        SequenceCase{.name = "ChangedOnDiskAsTheClientTells",
+                     .disk = {{"LIB.MRV", "int X, W;\n"}},
+                     .steps = Started({Send(Open("MAIN.MRV", MAIN)), WriteFiles({{"LIB.MRV", "int W;\n"}}),
+                                       Send(Notification("workspace/didChangeWatchedFiles",
+                                                         {{"changes", {{{"uri", Uri("LIB.MRV")}, {"type", 2}}}}}))}),
+                     .expected = StartedAnswers(
+                         {Published("MAIN.MRV", json::array(), 1),
+                          Published("MAIN.MRV", {DiagnosticError(Range(1, 6, 1, 7), 10, "UNDECLARED NAME")}, 1)})}),
     CaseName);
 
 class CompilerOutline : public testing::TestWithParam<SequenceCase> {};
@@ -145,7 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Symbol("Y", "integer variable", SYMBOL_VARIABLE, Selection(0, 6, 7), Selection(0, 6, 7)),
                     Symbol("Z", "integer variable", SYMBOL_VARIABLE, Selection(0, 8, 9), Selection(0, 8, 9)),
                     Symbol("A", "integer constant", 14, Selection(1, 7, 8), Selection(1, 7, 8)),
-                    Symbol("B", "integer constant", 14, Selection(1, 10, 11), Selection(1, 10, 11))})),
+                    Symbol("B", "integer constant", 14, Selection(1, 10, 11), Selection(1, 10, 11))}),
+        SequenceCase{.name = "AClientWithoutTheNestedFormGetsAFlatList",
+                     .steps = {Send(Request(0, "initialize", {{"capabilities", json::object()}})), Send(Initialized()),
+                               Send(Open("A.MRV", NESTED)), Send(Symbols(1, "A.MRV"))},
+                     .expected = {InitializeResult(), Published("A.MRV", json::array(), 1),
+                                  Result(1, {{{"name", "Count"}, {"kind", SYMBOL_VARIABLE}, {"location", Location("A.MRV", 0, 4, 9)}},
+                                             {{"name", "Outer"}, {"kind", SYMBOL_FUNCTION},
+                                              {"location", {{"uri", Uri("A.MRV")}, {"range", Range(1, 0, 4, 8)}}}},
+                                             {{"name", "N"}, {"kind", SYMBOL_VARIABLE},
+                                              {"location", Location("A.MRV", 1, 19, 20)}, {"containerName", "Outer"}},
+                                             {{"name", "Inner"}, {"kind", SYMBOL_FUNCTION},
+                                              {"location", {{"uri", Uri("A.MRV")}, {"range", Range(2, 2, 3, 14)}}},
+                                              {"containerName", "Outer"}}})}}),
     CaseName);
 
 SequenceCase Hovering(std::string name, const std::string& text, int line, int column, const std::string& words,
@@ -168,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         Hovering("AProcedureMadeFrameless", NESTED, 4, 3,
                  "Inner: procedure without a frame\nlevel 2 (in Outer), code address $0006", Selection(4, 2, 7)),
         Hovering("AProcedureWithAFrame", NESTED, 5, 7,
-                 "Outer: procedure\nlevel 0 (main program), code address $0003", Selection(5, 6, 11)),
+                 "Outer: procedure (N: integer variable)\nlevel 0 (main program), code address $0003", Selection(5, 6, 11)),
         Hovering("AProcedureAfterAStub", FORWARD, 6, 6,
                  "Up: procedure without a frame\nlevel 0 (main program), code address $0006", Selection(6, 6, 8)),
         Hovering("AnEntryProcedureAtItsBody", ENTRY, 4, 7,
@@ -205,10 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
         Asking("InsideANestedProcedure", NESTED, Completion(1, "A.MRV", 3, 4),
                CompletionList({{"Inner", ITEM_FUNCTION, "procedure without a frame"},
                                {"N", ITEM_VARIABLE, "integer variable"},
-                               {"Outer", ITEM_FUNCTION, "procedure"},
+                               {"Outer", ITEM_FUNCTION, "procedure (N: integer variable)"},
                                {"Count", ITEM_VARIABLE, "integer variable"}})),
         Asking("InTheMainBodyTheProceduresNamesAreGone", NESTED, Completion(1, "A.MRV", 5, 6),
-               CompletionList({{"Outer", ITEM_FUNCTION, "procedure"}, {"Count", ITEM_VARIABLE, "integer variable"}})),
+               CompletionList({{"Outer", ITEM_FUNCTION, "procedure (N: integer variable)"}, {"Count", ITEM_VARIABLE, "integer variable"}})),
         AskingMain("AfterTheIncludeFiles", Completion(1, "MAIN.MRV", 1, 6),
                    CompletionList({{"W", ITEM_VARIABLE, "integer variable"},
                                    {"B", 21, "integer constant"},

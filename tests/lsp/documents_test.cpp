@@ -62,6 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
                      .script = {Entry(MISSING_SEMICOLON, ERROR_41)},
                      .steps = Started({Send(Open("A.MRV", MISSING_SEMICOLON))}),
                      .expected = StartedAnswers({Published("A.MRV", {AT_Y}, 1)})},
+        // The analysis marks past the CR LF, and reports one error twice: the mark stops
+        // at the line's end, and the same diagnostic goes out once.
+        SequenceCase{.name = "AMarkEndsAtItsLineAndTheSameOneGoesOnce",
+                     .script = {Entry("int X;\r\nbegin\r\n  x\r\nend\r\n",
+                                      R"({"diagnostics": [{"at": [0, 2, 2, 4], "number": 20, "message": "M"},
+                                                          {"at": [0, 2, 2, 4], "number": 20, "message": "M"},
+                                                          {"at": [0, 2, 2, 4], "number": 10, "message": "M"},
+                                                          {"at": [0, 0, 4, 99], "number": 10, "message": "M"}]})")},
+                     .steps = Started({Send(Open("A.MRV", "int X;\r\nbegin\r\n  x\r\nend\r\n"))}),
+                     .expected = StartedAnswers({Published("A.MRV",
+                                                           {DiagnosticError(Range(2, 2, 2, 3), 20, "M"),
+                                                            DiagnosticError(Range(2, 2, 2, 3), 10, "M"),
+                                                            DiagnosticError(Range(0, 4, 0, 6), 10, "M")},
+                                                           1)})},
         SequenceCase{.name = "AFixClearsTheDiagnostics",
                      .script = {Entry(MISSING_SEMICOLON, ERROR_41), Entry(FIXED)},
                      .steps = Started({Send(Open("A.MRV", MISSING_SEMICOLON)),
@@ -251,6 +265,43 @@ INSTANTIATE_TEST_SUITE_P(
                 "int X; \\ note\nbegin end\n\\ tail"),
         Editing("AChangeWithoutRangeReplacesTheText", "int X;\n", "int X;\n",
                 {{{"text", "begin end\n"}}, Edit(0, 0, 0, 0, "int Y;\n")}, "int Y;\nbegin end\n")),
+    CaseName);
+
+class Bursts : public testing::TestWithParam<SequenceCase> {};
+TEST_P(Bursts, AreCompiledOnceForTheLatestText) { RunSequenceCase(GetParam()); }
+
+// The fake knows only the first and the last text: compiling one in between would
+// publish its unknown-text diagnostic.
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Bursts,
+    testing::Values(
+        SequenceCase{.name = "QueuedChangesGiveOnePublication",
+                     .script = {Fine("int X;\n"), Fine("int XYZ;\n")},
+                     .steps = Started({Send(Open("A.MRV", "int X;\n")),
+                                       Burst({Change("A.MRV", 2, {Edit(0, 5, 0, 5, "Y")}),
+                                              Change("A.MRV", 3, {Edit(0, 6, 0, 6, "Z")}),
+                                              ChangeAll("A.MRV", 4, "int XY;\n"),
+                                              Change("A.MRV", 5, {Edit(0, 6, 0, 6, "Z")})})}),
+                     .expected = StartedAnswers({Published("A.MRV", json::array(), 1),
+                                                 Published("A.MRV", json::array(), 5)})},
+        SequenceCase{.name = "ARequestAfterTheChangesSeesThemCompiled",
+                     .script = {Fine("int X;\n"), Fine("int XYZ;\n")},
+                     .steps = Started({Send(Open("A.MRV", "int X;\n")),
+                                       Burst({Change("A.MRV", 2, {Edit(0, 5, 0, 5, "Y")}),
+                                              Change("A.MRV", 3, {Edit(0, 6, 0, 6, "Z")}),
+                                              Hover(1, "A.MRV", 0, 4)})}),
+                     .expected = StartedAnswers({Published("A.MRV", json::array(), 1),
+                                                 Published("A.MRV", json::array(), 3), Result(1, nullptr)})},
+        SequenceCase{.name = "TwoDocumentsChangedTogetherAreCompiledOnceEach",
+                     .script = {Fine("int X;\n"), Fine("int XYZ;\n"), Fine("int Y;\n"), Fine("int YZ;\n")},
+                     .steps = Started({Send(Open("A.MRV", "int X;\n")), Send(Open("B.MRV", "int Y;\n")),
+                                       Burst({Change("A.MRV", 2, {Edit(0, 5, 0, 5, "Y")}),
+                                              Change("B.MRV", 2, {Edit(0, 5, 0, 5, "Z")}),
+                                              Change("A.MRV", 3, {Edit(0, 6, 0, 6, "Z")})})}),
+                     .expected = StartedAnswers({Published("A.MRV", json::array(), 1),
+                                                 Published("B.MRV", json::array(), 1),
+                                                 Published("A.MRV", json::array(), 3),
+                                                 Published("B.MRV", json::array(), 2)})}),
     CaseName);
 
 class RefusedEdits : public testing::TestWithParam<SequenceCase> {};

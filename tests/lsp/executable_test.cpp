@@ -69,7 +69,7 @@ TEST(MervoLsp, ServesASessionOnItsStandardStreams) {
   std::vector<json> session = {Initialize(),          Initialized(),
                                Open("A.MRV", "int X;\nbegin X:= 1 end\n"),
                                Hover(1, "A.MRV", 1, 6), Symbols(2, "A.MRV"),
-                               Request(3, "textDocument/references", AtPosition("A.MRV", 1, 6)),
+                               Request(3, "textDocument/formatting", AtPosition("A.MRV", 1, 6)),
                                Shutdown(4),           Exit()};
   std::string input = Framed(session, dir);
   input.insert(0, "Content-Length: x\r\n\r\n{}" + Frame("{oops"));

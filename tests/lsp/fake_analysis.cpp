@@ -76,6 +76,8 @@ AnalysisResult ResultOf(const json& entry) {
   for (const json& r : entry.value("references", json::array()))
     result.references.push_back({LocationOf(r.at("at")), r.at("declaration").get<int>()});
   for (const json& e : entry.value("events", json::array())) result.events.push_back(EventOf(e));
+  for (const json& i : entry.value("inclusions", json::array()))
+    result.inclusions.push_back({i.at("file").get<uint32_t>(), {i.at("in").get<uint32_t>(), RangeOf(i.at("range"))}});
   return result;
 }
 

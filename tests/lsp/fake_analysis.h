@@ -10,6 +10,7 @@
 //                             "at": L, "body": L, "extent": [l1,c1,l2,c2],
 //                             "parent": p, "form": "forward"|"entry"|"link"}],
 //           "references": [{"at": L, "declaration": d}],
+//           "inclusions": [{"file": f, "in": including file, "range": [l1,c1,l2,c2]}],
 //           "events": [["declare", f, l, c, d, slot], ["release", f, l, c, mark],
 //                      ["read", f, l, c]]}]
 // An entry with "throw": M makes the analysis throw an exception with that message,

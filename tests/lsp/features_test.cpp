@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         Hovering("ARoutineAtAFixedAddress", SHOW, SHOW_ANALYSIS, 3, 5,
                  "Beep: routine at code address $1000\nlevel 0 (main program)", Selection(3, 4, 8)),
         Hovering("AProcedure", SHOW, SHOW_ANALYSIS, 8, 3,
-                 "Show: procedure\nlevel 0 (main program), code address $0003", Selection(8, 2, 6)),
+                 "Show: procedure (N: integer variable)\nlevel 0 (main program), code address $0003", Selection(8, 2, 6)),
         Hovering("ALocalThatHidesAGlobal", SHADOW, SHADOW_ANALYSIS, 2, 2,
                  "X: integer variable\nlevel 2 (in P), frame offset 0", Selection(2, 2, 3)),
         Hovering("TheGlobalOutsideTheProcedure", SHADOW, SHADOW_ANALYSIS, 3, 6,
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         Hovering("ARealRoutineAtAFixedAddress", KINDS, KINDS_ANALYSIS, 3, 10,
                  "Fast: real routine at code address $2000\nlevel 0 (main program)", Selection(3, 9, 13)),
         Hovering("ARealFunction", KINDS, KINDS_ANALYSIS, 4, 12,
-                 "Area: real function\nlevel 0 (main program), code address $0003", Selection(4, 10, 14)),
+                 "Area: real function (X: real variable)\nlevel 0 (main program), code address $0003", Selection(4, 10, 14)),
         Hovering("ARealArgument", KINDS, KINDS_ANALYSIS, 4, 24,
                  "X: real variable\nlevel 2 (in Area), frame offset 0", Selection(4, 24, 25)),
         Asking("NoNameAtThePosition", SHOW, SHOW_ANALYSIS, Hover(1, "A.MRV", 6, 2), nullptr),
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 const std::vector<Item> SHOW_GLOBALS = {
-    {"Show", ITEM_FUNCTION, "procedure"},   {"Beep", ITEM_FUNCTION, "routine at code address $1000"},
+    {"Show", ITEM_FUNCTION, "procedure (N: integer variable)"},   {"Beep", ITEM_FUNCTION, "routine at code address $1000"},
     {"Pi", ITEM_CONSTANT, "real constant"}, {"Size", ITEM_CONSTANT, "integer constant"},
     {"Put", ITEM_FUNCTION, "built-in routine 8"}, {"Count", ITEM_VARIABLE, "integer variable"}};
 

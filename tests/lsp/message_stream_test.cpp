@@ -80,4 +80,42 @@ TEST(MessageReader, FindsTheNextHeaderAfterABadOne) {
   EXPECT_EQ(reader.Next(body, problem), lsp::Framing::END);
 }
 
+// Each malformed header form is one fault, however the input is cut, and the message
+// after it comes whole.
+struct MalformedCase {
+  const char* name;
+  std::string bytes;
+};
+
+class MalformedHeaders : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedHeaders, AreOneFaultEachAndTheNextMessageIsRead) {
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{1} << 20}) {
+    PiecewiseInput input(GetParam().bytes + Frame(SMALL), piece);
+    std::istream in(&input);
+    lsp::MessageReader reader(in);
+    std::string body, problem;
+    EXPECT_EQ(reader.Next(body, problem), lsp::Framing::BAD_HEADER) << "pieces of " << piece;
+    EXPECT_NE(problem, "");
+    EXPECT_EQ(reader.Next(body, problem), lsp::Framing::MESSAGE) << "pieces of " << piece;
+    EXPECT_EQ(body, SMALL);
+    EXPECT_EQ(reader.Next(body, problem), lsp::Framing::END);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageReader, MalformedHeaders,
+    testing::Values(MalformedCase{"TwoDifferentLengths", "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}"},
+                    MalformedCase{"TwoDifferentLengthsAndNoBody", "Content-Length: 7\r\nContent-Length: 9\r\n\r\n"},
+                    MalformedCase{"ALengthThatIsNoNumber", "Content-Length: 1x\r\n\r\n{}"},
+                    MalformedCase{"ALengthTooLarge", "Content-Length: 99999999999\r\n\r\n{}"},
+                    MalformedCase{"NoLength", "Content-Type: text/plain\r\n\r\n{}"},
+                    MalformedCase{"ALineWithoutColonBesideALength",
+                                  "Content-Length: 2\r\nbad line\r\n\r\n{}"},
+                    MalformedCase{"ABodyOfKnownLengthThatHoldsAHeader",
+                                  "Content-Length: 22\r\nx\r\n\r\nContent-Length: 1\r\n\r\n{"},
+                    MalformedCase{"StrayBytesBeforeTheHeader", "junk"},
+                    MalformedCase{"AHeaderThatNeverEnds", std::string(9000, 'h')}),
+    RowName<MalformedCase>);
+
 }  // namespace

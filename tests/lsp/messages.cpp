@@ -36,9 +36,14 @@ json Notification(const std::string& method, json params) {
   return message;
 }
 
+json WithNullParams(json message) {
+  message["params"] = nullptr;
+  return message;
+}
+
 json Initialize(const json& id) {
-  return Request(id, "initialize",
-                 {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", json::object()}});
+  json capabilities = {{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}};
+  return Request(id, "initialize", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", capabilities}});
 }
 json Initialized() { return Notification("initialized", json::object()); }
 json Shutdown(const json& id) { return Request(id, "shutdown", nullptr); }
@@ -102,7 +107,22 @@ json InitializeResult(const json& id) {
       {"documentSymbolProvider", true},
       {"hoverProvider", true},
       {"definitionProvider", true},
-      {"completionProvider", {{"resolveProvider", false}}}};
+      {"declarationProvider", true},
+      {"completionProvider", {{"resolveProvider", false}}},
+      {"referencesProvider", true},
+      {"documentHighlightProvider", true},
+      {"renameProvider", {{"prepareProvider", true}}},
+      {"signatureHelpProvider", {{"triggerCharacters", {"(", ","}}}},
+      {"workspaceSymbolProvider", true},
+      {"foldingRangeProvider", true},
+      {"selectionRangeProvider", true},
+      {"documentLinkProvider", {{"resolveProvider", false}}},
+      {"semanticTokensProvider",
+       {{"legend", {{"tokenTypes", {"variable", "parameter", "function", "comment"}},
+                    {"tokenModifiers", {"declaration", "readonly"}}}},
+        {"full", true},
+        {"range", true}}},
+      {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}};
   return Result(id, {{"capabilities", capabilities},
                      {"serverInfo", {{"name", "mervo-lsp"}, {"version", "<any>"}}}});
 }
@@ -124,6 +144,14 @@ json Published(const std::string& name, json diagnostics, int version) {
 json DiagnosticError(json range, int number, const std::string& message) {
   return {{"range", std::move(range)}, {"severity", 1}, {"code", number}, {"source", "mervo"},
           {"message", message}};
+}
+
+json IncludedError(json range, int number, const std::string& where, const std::string& message,
+                   const std::string& file, json place) {
+  json diagnostic = DiagnosticError(std::move(range), number, "error in included file " + where + ": " + message);
+  diagnostic["relatedInformation"] = {{{"location", {{"uri", Uri(file)}, {"range", std::move(place)}}},
+                                       {"message", message}}};
+  return diagnostic;
 }
 
 json LogWarning() { return Notification("window/logMessage", {{"type", 2}, {"message", "<any>"}}); }

@@ -13,6 +13,10 @@ std::string Uri(const std::string& name);
 json Request(const json& id, const std::string& method, json params);
 json Notification(const std::string& method, json params);
 
+// The message with "params": null, as some clients send it for no parameters.
+json WithNullParams(json message);
+
+// A client that takes the outline nested, as the editors do.
 json Initialize(const json& id = 0);
 json Initialized();
 json Shutdown(const json& id);
@@ -39,6 +43,10 @@ json Result(const json& id, json result);
 json Error(const json& id, int code);
 json Published(const std::string& name, json diagnostics, int version = -1);  // -1: closed
 json DiagnosticError(json range, int number, const std::string& message);
+// An include file's error shown on the include statement: where it is ("DEFS.MRV:2:10")
+// and its message, with the place in the file as related information.
+json IncludedError(json range, int number, const std::string& where, const std::string& message,
+                   const std::string& file, json place);
 json LogWarning();
 json HoverText(const std::string& text, json range);
 json Symbol(const std::string& name, const std::string& detail, int kind, json range,

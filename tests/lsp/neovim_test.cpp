@@ -6,8 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "tests/lsp/messages.h"
 #include "tests/lsp/server_process.h"
+#include "tests/support/markdown.h"
 
 namespace {
 
@@ -62,7 +65,8 @@ void ExpectTheEditorShowsTheErrorAndJumps(const std::vector<std::string>& server
       {"diagnostics",
        {{{"lnum", 3}, {"col", 2}, {"end_lnum", 3}, {"end_col", 3}, {"severity", 1},
          {"message", "\";\" EXPECTED BUT NOT FOUND"}, {"source", "mervo"}, {"code", 41}}}},
-      {"jump", {{"file", dir.Path() + "/DEFS.MRV"}, {"line", 1}, {"column", 4}}}};
+      {"jump", {{"file", dir.Path() + "/DEFS.MRV"}, {"line", 1}, {"column", 4}}},
+      {"exit_code", 0}};  // Neovim's stop sends shutdown, then exit
   EXPECT_EQ(Difference(expected, shown), "");
 }
 
@@ -80,6 +84,48 @@ TEST(Neovim, ShowsTheDiagnosticsAndJumpsToTheDefinition) {
 TEST(Neovim, ShowsWhatTheCompilerFindsThroughMervoLsp) {
   if (!HaveNeovim()) GTEST_SKIP() << "nvim is not installed";
   ExpectTheEditorShowsTheErrorAndJumps({MERVO_LSP_PATH});
+}
+
+// The set-up of the tools guide, as written there: its keys work on this Neovim, and
+// once the server has stopped a MERVO buffer opened later gets a server again.
+TEST(Neovim, TheGuidesSetUpMapsTheKeysAndStartsTheServerAgain) {
+  if (!HaveNeovim()) GTEST_SKIP() << "nvim is not installed";
+  std::vector<std::string> setUp = FencedBlocks(ReadText(DOCS_DIR "/tools.md"), "lua");
+  ASSERT_EQ(setUp.size(), 1u) << "the tools guide should hold one Lua block, the Neovim set-up";
+  ScratchDir dir;
+  dir.WriteAll({{"PROG.mrv", PROG}, {"DEFS.MRV", DEFS}, {"OTHER.mrv", "begin\n  Z:= 1\nend\n"},
+                {"config/nvim/init.lua", setUp.front()}, {"bin/.keep", ""}});
+  ASSERT_EQ(symlink(MERVO_LSP_PATH, (dir.Path() + "/bin/mervo-lsp").c_str()), 0);
+  const char* path = std::getenv("PATH");
+  std::string result = dir.Path() + "/result.json";
+  std::map<std::string, std::string> environment = {
+      {"MERVO_LSP_FILE", dir.Path() + "/PROG.mrv"},
+      {"MERVO_LSP_OTHER", dir.Path() + "/OTHER.mrv"},
+      {"MERVO_LSP_JUMP", "4,2"},
+      {"MERVO_LSP_RESULT", result},
+      {"PATH", dir.Path() + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")},
+      {"HOME", dir.Path()},
+      {"XDG_CONFIG_HOME", dir.Path() + "/config"},
+      {"XDG_DATA_HOME", dir.Path() + "/data"},
+      {"XDG_STATE_HOME", dir.Path() + "/state"},
+      {"XDG_CACHE_HOME", dir.Path() + "/cache"}};
+  ChildProcess editor({*FindProgram("nvim"), "--headless", "-n", "-i", "NONE", "-c",
+                       "luafile " TESTS_LSP_DIR "/neovim_guide.lua"},
+                      dir.Path(), environment);
+  editor.CloseInput();
+  EXPECT_EQ(editor.Wait(60), 0) << "Neovim did not end by itself";
+  std::string text = ReadText(result);
+  ASSERT_FALSE(text.empty()) << "Neovim wrote no result";
+  json shown = json::parse(text);
+  ASSERT_FALSE(shown.contains("error")) << shown["error"];
+  // The error 41 stands at Y, line 4 column 2; Y is declared in DEFS.MRV at 1,7; the
+  // other buffer's Z is undeclared.
+  json expected = {{"diagnostics", 1},
+                   {"next_diagnostic", {{"file", dir.Path() + "/PROG.mrv"}, {"line", 4}, {"column", 2}}},
+                   {"jump", {{"file", dir.Path() + "/DEFS.MRV"}, {"line", 1}, {"column", 7}}},
+                   {"served_again", true},
+                   {"other_diagnostics", 1}};
+  EXPECT_EQ(Difference(expected, shown), "");
 }
 
 }  // namespace

@@ -50,13 +50,21 @@ std::string Frame(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-Step Send(const json& message) { return {{}, message.dump(), ""}; }
-Step Raw(std::string bytes) { return {{}, "", std::move(bytes)}; }
-Step WriteFiles(FileSet files) { return {std::move(files), "", ""}; }
+Step Send(const json& message) { return {{}, message.dump(), "", {}}; }
+Step Raw(std::string bytes) { return {{}, "", std::move(bytes), {}}; }
+Step WriteFiles(FileSet files) { return {std::move(files), "", "", {}}; }
+
+Step Burst(const std::vector<json>& messages) {
+  Step step;
+  for (const json& message : messages) step.burst.push_back(message.dump());
+  return step;
+}
 
 std::string StepBytes(const Step& step, const ScratchDir& dir) {
   if (!step.body.empty()) return Frame(WithDirectory(step.body, dir));
-  return step.raw;
+  std::string bytes = step.raw;
+  for (const std::string& body : step.burst) bytes += Frame(WithDirectory(body, dir));
+  return bytes;
 }
 
 std::vector<json> ParseMessages(const std::string& output, std::string& problem) {

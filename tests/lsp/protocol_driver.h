@@ -26,10 +26,13 @@ struct Step {
   FileSet write;
   std::string body;  // a message, framed on sending
   std::string raw;   // bytes sent as they are
+  std::vector<std::string> burst;  // messages sent together, each framed
 };
 Step Send(const json& message);
 Step Raw(std::string bytes);
 Step WriteFiles(FileSet files);
+// Messages that arrive together, as from a client that queued them.
+Step Burst(const std::vector<json>& messages);
 
 // The bytes a step sends, with the directory put in.
 std::string StepBytes(const Step& step, const ScratchDir& dir);

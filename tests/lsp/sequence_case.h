@@ -23,6 +23,8 @@ json Entry(const std::string& text, const std::string& members = "{}");
 
 // Runs the case in-process and checks every answer and the exit status.
 void RunSequenceCase(const SequenceCase& c);
+// The same with the analysis that the mervo-lsp program runs (the script is not used).
+void RunWithTheCompiler(const SequenceCase& c);
 
 // A failing case shows its name.
 void PrintTo(const SequenceCase& c, std::ostream* out);

@@ -48,4 +48,21 @@ TEST(Visibility, EventsThatNameNoDeclarationAreLeftOut) {
   EXPECT_EQ(lsp::VisibleDeclarations(result, 0, {9, 0}), (std::vector<int>{0}));
 }
 
+// Many places at once give what each gives alone, in the order they are asked, also
+// where the places are not in the order of the events.
+TEST(Visibility, ManyPlacesAtOnceAreEachAsAlone) {
+  auto result = Names({"A", "P", "L", "B", "C"},
+                      {Read(0, 0), Declare(0, 0, 0), Declare(1, 1, 1), Declare(2, 2, 2), Release(4, 2),
+                       Read(1, 0), Declare(0, 3, 2, 1), Read(0, 5), Declare(6, 4, 3)});
+  std::vector<lsp::SourceLocation> places;
+  for (uint32_t file : {0u, 1u, 2u})
+    for (uint32_t line = 7; line-- > 0;)
+      for (uint32_t column : {0u, 5u, 9u}) places.push_back({file, {{line, 0}, {line, column}}});
+  std::vector<std::vector<int>> together = lsp::VisibleDeclarationsAt(result, places);
+  ASSERT_EQ(together.size(), places.size());
+  for (size_t i = 0; i < places.size(); ++i)
+    EXPECT_EQ(together[i], lsp::VisibleDeclarations(result, places[i].file, places[i].range.end))
+        << "file " << places[i].file << " at " << places[i].range.end.line << "," << places[i].range.end.column;
+}
+
 }  // namespace
