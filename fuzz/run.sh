@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (the compiler, sxload, the language server's
-# message stream and its whole sessions) and runs them side by side, from the seeds of
-# fuzz/corpus (the regression inputs, some of them long and slow on purpose, are replayed
-# by the test suite instead). Generated inputs stay within 4096 bytes.
+# Builds the fuzz targets with clang (the compiler, the loader, the runner's machine,
+# the disassembler, the language server's message stream and its whole sessions) and runs
+# them side by side, from the seeds of fuzz/corpus (the regression inputs, some of them
+# long and slow on purpose, are replayed by the test suite instead). Generated inputs stay
+# within 4096 bytes.
 #   fuzz/run.sh [SECONDS] [LIBFUZZER-OPTION...]
 # SECONDS (default 60) is each target's time; 0 runs until stopped or until a -runs=N
 # given among the options is reached. The options go to every target as they are
@@ -18,7 +19,7 @@ out=$root/build-fuzz
 
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DMERVO_FUZZ=ON -DMERVO_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-names=(compiler sxload lsp_stream lsp_session)
+names=(compiler sxload zrcrun zrcdis lsp_stream lsp_session)
 cmake --build "$out" -j "$(nproc)" --target "${names[@]/#/fuzz_}"
 
 limit=()

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "runtime/file_names.h"
+#include "runtime/files.h"
 #include "runtime/name_match.h"
 
 namespace lsp {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // No source file is anywhere near this size; a larger one is not read.
-constexpr std::uintmax_t MAX_FILE_BYTES = 16u << 20;
+constexpr size_t MAX_FILE_BYTES = 16u << 20;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -62,15 +63,9 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
 
 // A regular file's bytes; only such files are sources.
 std::optional<std::string> ReadRegularFile(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uintmax_t>(info.st_size) > MAX_FILE_BYTES)
-    return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
+  std::string bytes, cause;
+  if (!::ReadRegularFile(path.c_str(), MAX_FILE_BYTES, bytes, cause)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace

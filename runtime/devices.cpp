@@ -47,6 +47,7 @@ struct ConsoleState {
   uint8_t line[LINE_LIMIT + 1];
   uint8_t lineIndex = LINE_EMPTY;
   bool skipLineFeed = false;  // the last line ended with a CR; an LF right after is its end too
+  bool lineCut = false;       // the last line had more than LINE_LIMIT characters
   bool outputFailed = false;  // a write to standard output failed in this run
   std::string given;          // the next line, given as if it were typed
   bool lineGiven = false;
@@ -118,6 +119,7 @@ bool ReadLine() {
   int length = 0;
   if (Console.lineGiven) {
     Console.lineGiven = false;
+    Console.lineCut = Console.given.size() > LINE_LIMIT;
     for (char g : Console.given)
       if (length < LINE_LIMIT) Console.line[length++] = static_cast<uint8_t>(g);
     Console.line[length] = CH_CR;
@@ -126,9 +128,12 @@ bool ReadLine() {
   int c = NextInputByte();
   if (c == CH_LF && Console.skipLineFeed) c = NextInputByte();
   Console.skipLineFeed = false;
+  Console.line[0] = CH_CR;
+  Console.lineCut = false;
   if (c < 0) return false;
   for (int read = 1; c >= 0 && c != CH_LF && c != CH_CR; ++read) {
     if (length < LINE_LIMIT) Console.line[length++] = static_cast<uint8_t>(c);
+    else Console.lineCut = true;
     if (read == LINE_READ_LIMIT) break;
     c = NextInputByte();
   }
@@ -376,6 +381,14 @@ void ConsoleFlush() {
 
 bool ConsoleOutputFailed() { return Console.outputFailed; }
 
+std::string_view ConsoleReadLine(bool& cut) {
+  uint8_t c = 0;
+  do c = ConsoleRead();
+  while (c != CH_CR && Console.lineIndex != LINE_EMPTY);
+  cut = Console.lineCut;
+  return ConsoleLastLine();
+}
+
 void ConsoleGiveLine(std::string_view line) {
   Console.given.assign(line);
   Console.lineGiven = true;
@@ -396,6 +409,7 @@ void ResetDevices() {
   Console.lineIndex = LINE_EMPTY;
   Console.line[0] = CH_CR;
   Console.skipLineFeed = false;
+  Console.lineCut = false;
   Console.outputFailed = false;
   Console.given.clear();
   Console.lineGiven = false;

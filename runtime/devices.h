@@ -93,6 +93,10 @@ void ConsoleGiveLine(std::string_view line);
 
 // The characters of the console line read last, without its end (at most 127).
 std::string_view ConsoleLastLine();
+// Reads the rest of the console line (a whole new line when none is held), as
+// DevReadChar reads it, and gives the line without its end: at most 127 characters,
+// cut telling whether it had more. At the end of input the line is empty.
+std::string_view ConsoleReadLine(bool& cut);
 
 // True when console output could not be written (a full disk, a closed pipe) since the
 // start of the run; the cause has been written to standard error once.

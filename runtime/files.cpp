@@ -4,6 +4,7 @@
 #include "runtime/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,12 +129,20 @@ int MemoryRead(MemorySlot& slot, uint8_t* dst, uint16_t max) {
 }
 
 // The held temporary file: its host path in a fixed buffer, so that a signal handler
-// can delete it without allocating.
+// can delete it without allocating, and the file's identity, so that it deletes only
+// that file and never one that has taken its name since.
 constexpr size_t PATH_SIZE = 4096;
-constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process.
+constexpr int STOP_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,   SIGQUIT, SIGALRM,
+                                SIGXFSZ, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+constexpr int STOP_SIGNAL_COUNT = sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0];
 char HeldPath[PATH_SIZE] = "";
 char StandInFor[PATH_SIZE] = "";  // the file a held stand-in is to replace
-struct sigaction PreviousActions[3];
+dev_t HeldDevice = 0;
+ino_t HeldInode = 0;
+int HeldLock = -1;  // a descriptor that keeps the lock of a temporary file of its own
+struct sigaction PreviousActions[STOP_SIGNAL_COUNT];
+bool Caught[STOP_SIGNAL_COUNT];  // false: ignored or handled when the hold began, and left so
 
 // ---- names
 
@@ -181,27 +190,25 @@ int16_t TakeSlot(int16_t slot, int fd, const std::string& path, const struct sta
 
 const char* OperationOf(uint16_t mode) { return mode == 0 ? "open" : "create"; }
 
-// Only a regular file is read: a directory, device, FIFO or socket would block or never
-// end. The open itself does not wait (a FIFO without a writer); a directory cannot be
-// created over either.
+// Only a regular file is read (OpenRegularFile); a directory cannot be created over
+// either.
 int OpenHost(const std::string& path, uint16_t mode, struct stat& info) {
-  int flags = mode == 0 ? O_RDONLY | O_NONBLOCK : O_RDWR | O_CREAT | O_TRUNC;
-  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  int error = 0;
+  int fd = mode == 0 ? OpenRegularFile(path.c_str(), error)
+                     : open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    NoteIoCause(OperationOf(mode), path.c_str(), errno);
+    NoteIoCause(OperationOf(mode), path.c_str(), 0, OpenFailureText(mode == 0 ? error : errno));
     return -1;
   }
   if (mode == 1) NoteEntryMade(path);
   const char* refusal = nullptr;
   if (fstat(fd, &info) != 0) refusal = std::strerror(errno);
   else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
-  else if (mode == 0 && !S_ISREG(info.st_mode)) refusal = "not a regular file";
   if (refusal != nullptr) {
     NoteIoCause(OperationOf(mode), path.c_str(), 0, refusal);
     close(fd);
     return -1;
   }
-  if (mode == 0) fcntl(fd, F_SETFL, O_RDONLY);
   return fd;
 }
 
@@ -482,19 +489,55 @@ bool FileNamesCoincide(const char* a, const char* b) {
 
 namespace {
 
-void StopOnSignal(int sig) {
-  if (HeldPath[0] != '\0') unlink(HeldPath);
-  signal(sig, SIG_DFL);
-  raise(sig);
+// Deletes the held file if its name still designates it. A signal handler calls it: it
+// uses only async-signal-safe calls.
+bool DeleteHeldFile() {
+  struct stat info;
+  if (HeldPath[0] == '\0' || lstat(HeldPath, &info) != 0) return false;
+  if (info.st_dev != HeldDevice || info.st_ino != HeldInode) return false;
+  return unlink(HeldPath) == 0;
 }
 
-void HoldHostFile(const std::string& path) {
+void StopOnSignal(int sig) {
+  DeleteHeldFile();
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered as the handler returns: the process ends by the same signal
+}
+
+// Between creating a file and holding it no signal may come, or it would leave the file
+// behind.
+sigset_t BlockStopSignals() {
+  sigset_t stop, previous;
+  sigemptyset(&stop);
+  for (int sig : STOP_SIGNALS) sigaddset(&stop, sig);
+  sigprocmask(SIG_BLOCK, &stop, &previous);
+  return previous;
+}
+
+void RestoreSignalMask(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+// Only a signal at its default action is caught. One that is ignored stays ignored: a
+// shell without job control starts a background job with SIGINT ignored, and the job
+// must not end on the user's interrupt. One that has a handler belongs to a process that
+// runs the program's body inside it (a fuzzer's timer on SIGALRM): it stays its own.
+bool AtDefaultAction(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+}
+
+void HoldHostFile(const std::string& path, const struct stat& info) {
   ReleaseTemporaryFile();
   std::snprintf(HeldPath, sizeof HeldPath, "%s", path.c_str());
+  HeldDevice = info.st_dev;
+  HeldInode = info.st_ino;
   struct sigaction action = {};
   action.sa_handler = StopOnSignal;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &action, &PreviousActions[i]);
+  for (int sig : STOP_SIGNALS) sigaddset(&action.sa_mask, sig);
+  for (int i = 0; i < STOP_SIGNAL_COUNT; ++i) {
+    sigaction(STOP_SIGNALS[i], nullptr, &PreviousActions[i]);
+    Caught[i] = AtDefaultAction(PreviousActions[i]);
+    if (Caught[i]) sigaction(STOP_SIGNALS[i], &action, nullptr);
+  }
 }
 
 // The file a stand-in replaces: through a symbolic link, the file it points to, so
@@ -509,58 +552,215 @@ std::string StandInTarget(const std::string& host) {
   return target;
 }
 
+// What a create finds in the place of the file: nothing, a regular file that a stand-in
+// replaces, or a special file (a device, a FIFO, a socket) that is written directly.
 // An existing file that could not be created anew refuses its stand-in too: the
-// permission it lacks, or a directory in its place. Otherwise the mode it should get.
-bool MayReplace(const std::string& target, mode_t& mode) {
-  mode_t mask = umask(0);
-  umask(mask);
-  mode = 0666 & ~mask;
-  struct stat info;
-  if (stat(target.c_str(), &info) != 0) return true;
+// permission it lacks, or a directory in its place.
+enum class Place : uint8_t { FREE, REGULAR, SPECIAL, REFUSED };
+
+Place PlaceOf(const std::string& target, struct stat& info) {
+  if (stat(target.c_str(), &info) != 0) return Place::FREE;
   const char* refusal = nullptr;
   if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
   else if (access(target.c_str(), W_OK) != 0) refusal = std::strerror(errno);
   if (refusal != nullptr) {
     NoteIoCause("create", target.c_str(), 0, refusal);
+    return Place::REFUSED;
+  }
+  return S_ISREG(info.st_mode) ? Place::REGULAR : Place::SPECIAL;
+}
+
+// Written directly, as the system's create writes it: a rename would replace the node
+// itself. The open does not wait: a FIFO that nobody reads is refused.
+int OpenSpecialOutput(const std::string& target, const struct stat& found) {
+  int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    bool unread = errno == ENXIO && S_ISFIFO(found.st_mode);
+    NoteIoCause("create", target.c_str(), unread ? 0 : errno, unread ? "nobody reads the FIFO" : nullptr);
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_dev != found.st_dev || info.st_ino != found.st_ino) {
+    NoteIoCause("create", target.c_str(), 0, "the file changed while it was opened");
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, O_WRONLY);  // from here on a write waits as it would on any pipe
+  return fd;
+}
+
+mode_t CreateMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// A stand-in takes the permission bits of the file it replaces, but never the
+// set-user-ID, set-group-ID and sticky bits (a file compiled over by another user must
+// not become that user's program), and its owner and group where the process may give
+// them.
+void TakeOverAttributes(int fd, const struct stat* replaced) {
+  if (replaced == nullptr) {
+    fchmod(fd, CreateMode());
+    return;
+  }
+  if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0) {
+    // the process may not give them: the stand-in stays the process's own
+  }
+  fchmod(fd, replaced->st_mode & 0777);
+}
+
+// A new temporary file beside the target, held, that takes its place at the end.
+int CreateStandInBeside(const std::string& target, const struct stat* replaced, struct stat& info) {
+  std::string path = target + ".XXXXXX";
+  sigset_t mask = BlockStopSignals();
+  int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    NoteIoCause("create", path.c_str(), errno);
+    if (fd >= 0) close(fd);
+    fd = -1;
+  } else {
+    NoteEntryMade(path);
+    TakeOverAttributes(fd, replaced);
+    HoldHostFile(path, info);
+    std::snprintf(StandInFor, sizeof StandInFor, "%s", target.c_str());
+  }
+  RestoreSignalMask(mask);
+  return fd;
+}
+
+// The file is made under a draft name of its own and locked before it takes its name,
+// so that the name never designates a file that its run does not hold yet. Where the
+// host cannot link, it is created exclusively under its name and locked at once.
+int CreateLocked(const std::string& path) {
+  std::string draft = path + ".XXXXXX";
+  int fd = mkostemp(draft.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  fchmod(fd, CreateMode());
+  flock(fd, LOCK_EX);
+  int linked = link(draft.c_str(), path.c_str());
+  int err = errno;
+  unlink(draft.c_str());
+  if (linked == 0) return fd;
+  close(fd);
+  errno = err;
+  if (err != EPERM && err != ENOTSUP && err != ENOSYS) return -1;
+  fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) flock(fd, LOCK_EX);
+  return fd;
+}
+
+bool UnlinkLeftover(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    NoteIoCause("delete", path.c_str(), errno);
     return false;
   }
-  mode = info.st_mode & 07777;
+  NoteEntryRemoved(path);
   return true;
 }
 
-}  // namespace
+// What stands under the temporary name before the run creates it. A symbolic link is
+// removed, never followed; a regular file that no run holds locked is a leftover of a
+// run that was killed, and goes too; one that a run holds is in use. Anything else is
+// refused. True when the name may be tried again.
+bool ClearTemporaryName(const std::string& path) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT;
+  if (S_ISLNK(named.st_mode)) return UnlinkLeftover(path);
+  const char* refusal = S_ISDIR(named.st_mode)    ? std::strerror(EISDIR)
+                        : !S_ISREG(named.st_mode) ? "not a regular file"
+                                                  : nullptr;
+  int fd = refusal == nullptr ? open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (refusal == nullptr && fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return true;  // it changed meanwhile: look again
+    refusal = std::strerror(errno);
+  }
+  if (refusal != nullptr) {
+    NoteIoCause("create", path.c_str(), 0, refusal);
+    return false;
+  }
+  bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  struct stat opened;
+  bool same = fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  bool cleared = held || !same || UnlinkLeftover(path);
+  close(fd);
+  if (held) NoteIoCause("create", path.c_str(), 0, "in use");
+  return cleared && !held;
+}
 
-void HoldTemporaryFile(const char* name) { HoldHostFile(MapToHost(FormName(name))); }
+int CreateOwnTemporary(const std::string& path) {
+  constexpr int ATTEMPTS = 8;  // other runs may clear and take the name meanwhile
+  for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    int fd = CreateLocked(path);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      NoteIoCause("create", path.c_str(), errno);
+      return -1;
+    }
+    if (!ClearTemporaryName(path)) return -1;
+  }
+  NoteIoCause("create", path.c_str(), 0, "in use");
+  return -1;
+}
+
+int16_t CreateFailed() {
+  RuntimeError(RTE_IO_ERROR);
+  return NO_HANDLE;
+}
+
+}  // namespace
 
 int16_t FileCreateStandIn(const char* name) {
   std::string formed = FormName(name);
   std::string target = StandInTarget(MapToHost(formed));
   int16_t slot = FreeSlot();
-  mode_t mode = 0;
+  struct stat info;
   int fd = -1;
-  std::string path = target + ".XXXXXX";
   if (formed.empty()) {
     NoteIoCause("create", nullptr, 0, "no file name given");
   } else if (slot == NO_HANDLE) {
     NoteIoCause("create", target.c_str(), EMFILE);
-  } else if (MayReplace(target, mode)) {
-    fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
-      NoteIoCause("create", path.c_str(), errno);
-    } else {
-      NoteEntryMade(path);
-      fchmod(fd, mode);
-    }
+  } else {
+    Place place = PlaceOf(target, info);
+    struct stat replaced = info;
+    if (place == Place::SPECIAL) fd = OpenSpecialOutput(target, info);
+    else if (place != Place::REFUSED)
+      fd = CreateStandInBeside(target, place == Place::REGULAR ? &replaced : nullptr, info);
   }
-  struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    if (fd >= 0) close(fd);
-    RuntimeError(RTE_IO_ERROR);
-    return NO_HANDLE;
-  }
-  HoldHostFile(path);
-  std::snprintf(StandInFor, sizeof StandInFor, "%s", target.c_str());
+  if (fd < 0) return CreateFailed();
   return TakeSlot(slot, fd, target, info);
+}
+
+int16_t FileCreateTemporary(const char* name) {
+  std::string formed = FormName(name);
+  std::string path = MapToHost(formed);
+  int16_t slot = FreeSlot();
+  if (formed.empty()) {
+    NoteIoCause("create", nullptr, 0, "no file name given");
+    return CreateFailed();
+  }
+  if (slot == NO_HANDLE) {
+    NoteIoCause("create", path.c_str(), EMFILE);
+    return CreateFailed();
+  }
+  sigset_t mask = BlockStopSignals();
+  int fd = CreateOwnTemporary(path);
+  struct stat info;
+  if (fd >= 0 && fstat(fd, &info) != 0) {
+    NoteIoCause("create", path.c_str(), errno);
+    close(fd);
+    fd = -1;
+  }
+  if (fd >= 0) {
+    NoteEntryMade(path);
+    HoldHostFile(path, info);
+    HeldLock = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the lock lasts until the file is released
+  }
+  RestoreSignalMask(mask);
+  if (fd < 0) return CreateFailed();
+  return TakeSlot(slot, fd, path, info);
 }
 
 bool FilePutStandInPlace() {
@@ -577,30 +777,77 @@ bool FilePutStandInPlace() {
 
 void ReleaseTemporaryFile() {
   if (HeldPath[0] == '\0') return;
-  for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &PreviousActions[i], nullptr);
+  for (int i = 0; i < STOP_SIGNAL_COUNT; ++i)
+    if (Caught[i]) sigaction(STOP_SIGNALS[i], &PreviousActions[i], nullptr);
   HeldPath[0] = '\0';
   StandInFor[0] = '\0';
+  if (HeldLock >= 0) close(HeldLock);
+  HeldLock = -1;
 }
 
 void DropTemporaryFile() {
   if (HeldPath[0] == '\0') return;
-  if (unlink(HeldPath) == 0) NoteEntryRemoved(HeldPath);
+  if (DeleteHeldFile()) NoteEntryRemoved(HeldPath);
   ReleaseTemporaryFile();
+}
+
+int OpenRegularFile(const char* hostPath, int& error) {
+  int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : NOT_A_REGULAR_FILE;
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, O_RDONLY);
+  return fd;
+}
+
+const char* OpenFailureText(int error) {
+  return error == NOT_A_REGULAR_FILE ? "not a regular file" : std::strerror(error);
+}
+
+bool ReadRegularFile(const char* hostPath, size_t limit, std::string& text, std::string& cause) {
+  text.clear();
+  int error = 0;
+  int fd = OpenRegularFile(hostPath, error);
+  if (fd < 0) {
+    cause = OpenFailureText(error);
+    return false;
+  }
+  char block[BLOCK_SIZE];
+  ssize_t got = 0;
+  // One byte past the limit tells a file that is too large, even one that grows.
+  while (text.size() <= limit) {
+    do got = read(fd, block, sizeof block);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) break;
+    text.append(block, static_cast<size_t>(got));
+  }
+  int readError = got < 0 ? errno : 0;
+  close(fd);
+  if (readError != 0) cause = std::strerror(readError);
+  else if (text.size() > limit) cause = "larger than " + std::to_string(limit) + " bytes";
+  else return true;
+  text.clear();
+  return false;
 }
 
 bool FileLineText(const char* name, uint64_t lineStart, std::string& text) {
   text.clear();
   std::string formed = FormName(name);
   if (formed.empty()) return false;
-  int fd = open(MapToHost(formed).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int error = 0;
+  int fd = OpenRegularFile(MapToHost(formed).c_str(), error);
   if (fd < 0) return false;
-  struct stat info;
   char bytes[LINE_TEXT_LIMIT + 1];  // one more, to see whether the line ends in time
   ssize_t got = -1;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    do got = pread(fd, bytes, sizeof bytes, static_cast<off_t>(lineStart));
-    while (got < 0 && errno == EINTR);
-  }
+  do got = pread(fd, bytes, sizeof bytes, static_cast<off_t>(lineStart));
+  while (got < 0 && errno == EINTR);
   close(fd);
   if (got <= 0) return false;
   size_t length = 0;

@@ -41,21 +41,32 @@ bool FileNameIsWhole(const char* name, size_t length);
 // either name, or, where it does not exist yet, the same name ignoring case.
 bool FileNamesCoincide(const char* a, const char* b);
 
-// The temporary output of a run. While one is held, it is deleted when the run ends
-// (a runtime error, a refused input) and when SIGINT, SIGTERM or SIGHUP stops the
-// process, so that no half-written output is left behind. Releasing it keeps it: it
-// has been put in place, or it holds output that must stay.
-void HoldTemporaryFile(const char* name);
+// The temporary output of a run (a stand-in, or the loader's temporary file, below).
+// While one is held, it is deleted when the run ends (a runtime error, a refused input)
+// and when a signal whose default action ends the process stops it (the process then
+// ends by that signal; a signal that is ignored, or that the process handles itself, is
+// left as it is), so that no half-written output is left behind. Releasing it keeps it:
+// it has been put in place, or it holds output that must stay.
 void ReleaseTemporaryFile();
 // Creates a stand-in for the file the name designates (mode 1 of FileOpen): a new
 // temporary file beside it, held as above, that takes the file's place only when
 // FilePutStandInPlace is called, so that a run that fails or is stopped leaves the
-// previous file as it was. An existing file that could not be created anew (read-only,
-// a directory) is refused as FileOpen refuses it: runtime error 3.
+// previous file as it was. The stand-in takes the file's permission bits (without the
+// set-user-ID, set-group-ID and sticky bits) and, where the process may give them, its
+// owner and group. An existing file that could not be created anew (read-only, a
+// directory) is refused as FileOpen refuses it: runtime error 3. A file that is not a
+// regular file (a device, a FIFO, a socket, or what a link names) gets no stand-in: it
+// is opened for writing as it is, without waiting (a FIFO that nobody reads is error 3).
 int16_t FileCreateStandIn(const char* name);
 // Renames the held stand-in over its file and releases it; false (with the cause
 // noted) when that fails. With no stand-in held there is nothing to do.
 bool FilePutStandInPlace();
+// Creates the run's own temporary file under the name (mode 1 of FileOpen), held as
+// above and locked until it is released. It is never opened through a symbolic link
+// nor over a file that another run holds: a link or a leftover that no run holds is
+// removed and the file created exclusively; one that another run holds is "in use",
+// runtime error 3, and nothing is changed.
+int16_t FileCreateTemporary(const char* name);
 
 // Deletes the held temporary file, if any (the end of every run).
 void DropTemporaryFile();
@@ -74,6 +85,19 @@ std::string OpenedFileName(int16_t handle, const char* name);
 
 // The working directory, from which relative names are looked for ("" if unknown).
 std::string WorkingDirectory();
+
+// Opens the host file for reading only when it is a regular file: a directory, device,
+// FIFO or socket could block or never end. The open itself never waits. The descriptor,
+// or -1 with error set: the system's error number, or NOT_A_REGULAR_FILE. Every file a
+// tool reads by name is opened so.
+constexpr int NOT_A_REGULAR_FILE = -1;
+int OpenRegularFile(const char* hostPath, int& error);
+// The cause of a refused open as a message says it ("not a regular file", or the
+// system's text for the error number).
+const char* OpenFailureText(int error);
+// The whole of a regular file of at most limit bytes; false with the cause in cause
+// ("not a regular file", "larger than N bytes", the system's text) otherwise.
+bool ReadRegularFile(const char* hostPath, size_t limit, std::string& text, std::string& cause);
 
 // The longest line FileLineText gives.
 constexpr size_t LINE_TEXT_LIMIT = 4096;

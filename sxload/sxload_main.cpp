@@ -3,7 +3,6 @@
 // the output put in place of the previous one.
 #include "sxload/sxload_main.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "runtime/file_names.h"
 #include "runtime/files.h"
 #include "runtime/memory.h"
+#include "runtime/tool_command_line.h"
 #include "sxload/assembly_output.h"
 #include "sxload/loader.h"
 
@@ -162,11 +162,12 @@ void CheckNames() {
         RefuseName(names[j], "it is the same file as another the run uses");
 }
 
-// The temporary file is created (emptied) first; it goes again if the run fails.
+// The temporary file is created first, as the run's own: a leftover or a link under
+// its name goes, and one that another run is writing makes this run stop. It goes
+// again if the run fails.
 void CreateOutput() {
   CheckNames();
-  OutHandle = FileOpen(TempName, 1);
-  HoldTemporaryFile(TempName);
+  OutHandle = FileCreateTemporary(TempName);
   FileSelect(OutHandle, 'O');
 }
 
@@ -179,26 +180,62 @@ void OpenFiles() {
   CreateOutput();
 }
 
-// An answer that is not plainly a hexadecimal number is still read as the console
-// reads it; standard error says which base that gave.
-void WarnOfOddBase() {
-  std::string_view line = ConsoleLastLine();
-  bool digit = false, odd = false;
-  for (char c : line) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) digit = true;
-    else if (c != ' ' && c != '\t') odd = true;
-  }
-  if (digit && !odd) return;
-  std::fprintf(stderr, "%s: warning: base address \"%.*s\" read as %X\n", ProgramName(),
-               static_cast<int>(line.size()), line.data(), LoadBase);
+constexpr size_t BASE_DIGITS = 4;
+
+// A hexadecimal digit as DevReadHex reads it (bit 7 ignored, either case), or -1.
+int HexDigitValue(char ch) {
+  int c = ch & 0x7F;
+  if (c >= '0' && c <= '9') return c - '0';
+  c |= 0x20;
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// An answer given on the command line is read as if it were typed.
+// The answer as the digits DevReadHex would take from it (bit 7 ignored, either case):
+// after the blanks around it, one to four hexadecimal digits and nothing else, of a word
+// of the SX's program memory. An empty answer is 0.
+bool ReadsAsBase(std::string_view answer, uint16_t& base) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!answer.empty() && blank(answer.front())) answer.remove_prefix(1);
+  while (!answer.empty() && blank(answer.back())) answer.remove_suffix(1);
+  if (answer.size() > BASE_DIGITS) return false;
+  base = 0;
+  for (char c : answer) {
+    int digit = HexDigitValue(c);
+    if (digit < 0) return false;
+    base = static_cast<uint16_t>(base * 16 + digit);
+  }
+  return base <= SX_LAST_WORD;
+}
+
+// The answer quoted as it was given, control and non-ASCII bytes as \xNN.
+[[noreturn]] void RefuseBase(std::string_view answer, bool cut) {
+  std::string quoted = "base address \"";
+  for (char ch : answer) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') quoted += escaped;
+    else quoted += ch;
+  }
+  quoted += cut ? "...\"" : "\"";
+  char range[48];
+  std::snprintf(range, sizeof range, "not a hexadecimal number from 0 to %X", SX_LAST_WORD);
+  std::fputs(FailureLine(ProgramName(), "", quoted, range).c_str(), stderr);
+  SetExitStatus(1);
+  EndRun();
+}
+
+// The answer is the first line of console input, or the one given on the command line,
+// read as if it were typed; one that does not read as a base address ends the run
+// before anything is written (the temporary file goes with it).
 void AskLoadBase() {
   DevWriteText(DEV_CONSOLE, "What is the execution base address (PROGLO)? $");
   if (!BaseAnswer.empty()) ConsoleGiveLine(BaseAnswer);
-  SetLoadBase(DevReadHex(DEV_CONSOLE));
-  WarnOfOddBase();
+  bool cut = false;
+  std::string_view answer = ConsoleReadLine(cut);
+  uint16_t base = 0;
+  if (cut || !ReadsAsBase(answer, base)) RefuseBase(answer, cut);
+  SetLoadBase(base);
 }
 
 void ShowMaxLength() {

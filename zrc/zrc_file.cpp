@@ -2,8 +2,6 @@
 // in blocks of 64 KB, one system call each.
 #include "zrc/zrc_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,18 +38,12 @@ ZrcFill ReadFileBlock(ZrcSource& source) {
 
 // A pipe or device could block or never end; only a regular file is a ZRC file.
 ZrcResult OpenRegular(const std::string& hostName, int& fd, int& error) {
-  fd = open(hostName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return ZRC_CANNOT_OPEN;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    fd = -1;
-    return ZRC_NOT_A_FILE;
-  }
-  return ZRC_OK;
+  int failure = 0;
+  fd = OpenRegularFile(hostName.c_str(), failure);
+  if (fd >= 0) return ZRC_OK;
+  if (failure == NOT_A_REGULAR_FILE || failure == EISDIR) return ZRC_NOT_A_FILE;
+  error = failure;
+  return ZRC_CANNOT_OPEN;
 }
 
 }  // namespace

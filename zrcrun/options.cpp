@@ -2,13 +2,13 @@
 // limit, and what to show at the end. Numbers are decimal, addresses hexadecimal.
 #include "zrcrun/options.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
+#include "runtime/files.h"
 #include "runtime/tool_command_line.h"
 #include "zrcrun/services.h"
 
@@ -102,6 +102,17 @@ bool ApplyOption(std::string_view option, std::string_view value, RunOptions& op
   return true;
 }
 
+// "intr N SERVICE", "ext HHHH SERVICE", or nothing but blanks and a comment.
+bool BindLine(std::string_view text) {
+  std::string line(text.substr(0, text.find('#')));
+  std::istringstream words(line);
+  std::string kind, key, service, extra;
+  if (!(words >> kind)) return true;
+  for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return (words >> key >> service) && !(words >> extra) &&
+         ((kind == "intr" && BindIntr(key, service)) || (kind == "ext" && BindExt(key, service)));
+}
+
 }  // namespace
 
 // The directory comes first: a bindings file, like the program, is named from it.
@@ -132,25 +143,22 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, FI
 }
 
 bool ReadBindingsFile(const std::string& path, FILE* err) {
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::fputs(FailureLine("zrcrun", path, "cannot open the bindings file",
-                           errno != 0 ? std::strerror(errno) : "")
-                   .c_str(),
-               err);
+  std::string text, cause;
+  if (!ReadRegularFile(path.c_str(), BINDINGS_FILE_LIMIT, text, cause)) {
+    std::fputs(FailureLine("zrcrun", path, "cannot read the bindings file", cause).c_str(), err);
     return false;
   }
-  std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream words(line);
-    std::string kind, key, service, extra;
-    if (!(words >> kind)) continue;
-    for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool bound = (words >> key >> service) && !(words >> extra) &&
-                 ((kind == "intr" && BindIntr(key, service)) || (kind == "ext" && BindExt(key, service)));
-    if (!bound) {
+  std::string_view rest = text;
+  for (int number = 1; !rest.empty(); ++number) {
+    size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.size() > BINDINGS_LINE_LIMIT) {
+      std::fprintf(err, "zrcrun: %s:%d: the line is longer than %zu bytes\n", path.c_str(), number,
+                   BINDINGS_LINE_LIMIT);
+      return false;
+    }
+    if (!BindLine(line)) {
       std::fprintf(err, "zrcrun: %s:%d: not a binding: expected \"intr N SERVICE\" or \"ext HHHH SERVICE\"\n",
                    path.c_str(), number);
       return false;

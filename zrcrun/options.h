@@ -29,6 +29,10 @@ struct RunOptions {
 // saying why to err and returns false.
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, FILE* err);
 
-// Lines "intr N SERVICE" and "ext HHHH SERVICE"; "#" starts a comment. False after a
-// message on err when the file cannot be read or a line is not a binding.
+// Lines "intr N SERVICE" and "ext HHHH SERVICE"; "#" starts a comment. Only a regular
+// file of at most BINDINGS_FILE_LIMIT bytes is read, and a line holds at most
+// BINDINGS_LINE_LIMIT bytes. False after a message on err when the file cannot be read,
+// is too large, or a line is too long or not a binding.
+constexpr size_t BINDINGS_FILE_LIMIT = 1 << 20;
+constexpr size_t BINDINGS_LINE_LIMIT = 4096;
 bool ReadBindingsFile(const std::string& path, FILE* err);

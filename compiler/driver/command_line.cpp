@@ -28,6 +28,7 @@ constexpr int TAIL_LIMIT = 78;
 struct CommandLine {
   char text[COMMAND_TAIL_SIZE + 4];
   int length;
+  bool cutInText;  // the 78-character cut fell between two characters that are not blanks
 };
 
 CommandLine Line;
@@ -47,7 +48,9 @@ void CopyTail() {
   std::memset(Line.text + COMMAND_TAIL_SIZE, CH_CR, sizeof Line.text - COMMAND_TAIL_SIZE);
   Line.length = 0;
   while (Line.length < COMMAND_TAIL_SIZE && Line.text[Line.length] != CH_CR) ++Line.length;
+  Line.cutInText = false;
   if (Line.length > TAIL_LIMIT) {
+    Line.cutInText = Line.text[TAIL_LIMIT] != ' ' && Line.text[TAIL_LIMIT - 1] != ' ';
     Line.length = TAIL_LIMIT;
     Line.text[TAIL_LIMIT] = CH_CR;
   }
@@ -146,6 +149,27 @@ std::string MakeWord(const std::string& name) {
   return word;
 }
 
+// A name given with its extension is cut as well by a byte with bit 7 anywhere in it
+// (the file layer would end the name there, with another character in that byte's
+// place), and by the 78-character cut of the tail when it falls inside the name.
+void RefuseCutGivenName() {
+  bool marked = false;
+  for (int i = 0; i < Line.length; ++i) marked = marked || (Line.text[i] & NAME_END_MARK) != 0;
+  bool cut = Line.cutInText && Line.text[Line.length - 1] != ' ';  // not a blanked option
+  if (!marked && !cut && FileNameIsWhole(Line.text, static_cast<size_t>(Line.length))) return;
+  int start = 0;
+  while (start < Line.length && Line.text[start] == ' ') ++start;
+  std::string given = CommandNameAsGiven();
+  if (cut) {
+    NoteIoCause("open", given.c_str(), 0,
+                NameTooLongCause(given.size(), static_cast<size_t>(NAME_LIMIT - start)).c_str());
+  } else {
+    std::string name(Line.text + start, static_cast<size_t>(Line.length - start));
+    NoteIoCause("open", name.c_str(), 0, "the name would lose its extension");
+  }
+  RuntimeError(RTE_IO_ERROR);
+}
+
 }  // namespace
 
 void ParseCommandLine() {
@@ -158,6 +182,8 @@ void ParseCommandLine() {
   if (at == Line.length && namesAFile) {
     WriteFileExtension(Line.text, at, ".MRV");
     RefuseCutName("open", at + 4);
+  } else if (namesAFile) {
+    RefuseCutGivenName();
   }
   OpenSource(Line.text);
   WriteFileExtension(Line.text, at, ".ZRC");

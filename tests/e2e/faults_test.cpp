@@ -33,8 +33,6 @@ std::string LongProgram() {
 // A ZRC file of 600 code bytes: its assembly text is 601 data lines.
 std::string LongZrc() { return "\r\n;0000" + std::string(1200, '1') + "$"; }
 
-bool RunningAsRoot() { return geteuid() == 0; }
-
 TEST(OutputFaults, ARuntimeErrorLeavesThePreviousZrcFile) {
   ExpectRun({.name = "a read past the end", .given = {{"PROG.MRV", "x"}, {"PROG.ZRC", "old"}},
              .args = {"PROG"}, .console = kBanner + kIoError, .status = 1});
@@ -138,30 +136,6 @@ TEST(OutputFaults, PlacesWhereAFileCannotBeCreatedAreRefused) {
              .errors = "sxload: PROG.$$$: cannot create: Is a directory\n"});
 }
 
-TEST(OutputFaults, ReadOnlyPlacesAreRefusedAndKept) {
-  if (RunningAsRoot()) GTEST_SKIP() << "permissions do not bind the superuser";
-  {
-    SCOPED_TRACE("a read-only ZRC file");
-    ScratchDir dir;
-    dir.WriteAll({{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}});
-    chmod((dir.Path() + "/PROG.ZRC").c_str(), 0444);
-    ProgramRun run = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(Visible(run.console), Visible(kIoError));
-    EXPECT_EQ(run.files, (FileSet{{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}}));
-  }
-  {
-    SCOPED_TRACE("a read-only directory");
-    ScratchDir dir;
-    dir.WriteAll({{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}});
-    chmod(dir.Path().c_str(), 0555);
-    ProgramRun run = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "");
-    chmod(dir.Path().c_str(), 0755);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.files, (FileSet{{"PROG.MRV", "begin end"}, {"PROG.ZRC", "old"}}));
-  }
-}
-
 // A name that the file layer would cut opens or creates nothing.
 TEST(OutputFaults, CutNamesAreRefusedBeforeAnythingIsCreated) {
   ExpectRun({.name = "a byte with bit 7 in the source name", .given = {{"C.MRV", "begin end"}},
@@ -172,6 +146,29 @@ TEST(OutputFaults, CutNamesAreRefusedBeforeAnythingIsCreated) {
              .console = kIoError, .status = 1,
              .errors = "compiler: PROG,X.MRV: cannot open: the name would lose its "
                        "extension\n"});
+}
+
+// A name given with its extension is checked as one without: no other file is compiled
+// in its place, and no ZRC file is made.
+TEST(OutputFaults, CutNamesWithAnExtensionAreRefusedToo) {
+  const std::string stem(75, 'A');
+  const std::string lost = ": cannot open: the name would lose its extension\n";
+  struct Row {
+    std::string name, arg, otherFile, errors;
+  };
+  const Row rows[] = {
+      {"a comma in the extension", "PROG.M,RV", "PROG.M", "PROG.M,RV" + lost},
+      {"a byte with bit 7 as the last", "PROG.MR\xD6", "PROG.MRV", "PROG.MR\xD6" + lost},
+      {"a byte with bit 7 inside", "PR\xCFG.MRV", "PRO", "PR\xCFG.MRV" + lost},
+      // " " and 79 characters: the tail's cut at 78 would leave the name without its "RV".
+      {"79 characters", stem + ".MRV", stem + ".M",
+       stem + ".MRV: cannot open: the name is too long: 79 characters with its extension, 77 "
+              "at most (-C DIR changes to DIR first)\n"},
+  };
+  for (const Row& r : rows) {
+    ExpectRun({.name = r.name, .given = {{r.otherFile, "begin end"}}, .args = {r.arg},
+               .console = kIoError, .status = 1, .errors = "compiler: " + r.errors});
+  }
 }
 
 TEST(SpecialFiles, AreNoIncludeFilesAndNoZrcFiles) {

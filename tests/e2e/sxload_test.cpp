@@ -1,12 +1,15 @@
 // The loader end to end: the dialogue on the console, the records of hand-written ZRC
 // files relocated and packed into SX data words, the file names it makes, the backup
 // it keeps, and every way a load is refused.
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/e2e/e2e_case.h"
+#include "tests/support/child_process.h"
 #include "tests/support/transcripts.h"
 #include "tests/support/program_run.h"
 
@@ -111,14 +114,11 @@ std::vector<E2ECase> BaseAddressSetsTheLimitAndTheWordsCases() {
       {.name = "base 7FF with only the end mark", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", "$"}}, .args = {"PROG"}, .input = "7FF\n",
        .console = Dialogue("7FF\r\n", "0"), .made = {{"PROG.ASM", Assembly("07FF", {})}}},
-      {.name = "base above 7FF", .tool = Tool::Sxload, .given = {{"PROG.ZRC", "\r\n;0000$"}},
-       .args = {"PROG"}, .input = "800\n", .console = Dialogue("800\r\n", "0"),
-       .made = {{"PROG.ASM", Assembly("0800", {})}}},
-      // The empty line is echoed and skipped; the number comes from the next line.
-      {.name = "empty answer, then the answer", .tool = Tool::Sxload,
+      // The answer is the first line: an empty one is 0, and the next line stays unread.
+      {.name = "empty answer, then another line", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", "\r\n;000001$"}}, .args = {"PROG"}, .input = "\n400\n",
-       .console = Dialogue("\r\n400\r\n", "1534"),
-       .made = {{"PROG.ASM", Assembly("0400", {"0F01", "0F00"})}}},
+       .console = Dialogue("\r\n", "3070"),
+       .made = {{"PROG.ASM", Assembly("0000", {"0F01", "0F00"})}}},
       {.name = "standard input at its end", .tool = Tool::Sxload,
        .given = {{"PROG.ZRC", "\r\n;000001$"}}, .args = {"PROG"}, .input = "",
        .console = Dialogue("\r\n", "3070"),
@@ -259,29 +259,81 @@ TEST(SxloadBackup, AFailedStepKeepsTheNewTextAndFailsTheRun) {
              .made = {{"PROG.$$$", Assembly("0400", {"0F01", "0F00"})}}});
 }
 
-// An answer that is not a plain hexadecimal number is read as the console reads it;
-// standard error says which base that gave.
-TEST(SxloadDialogue, AnOddBaseAddressIsReadAsDefinedWithAWarning) {
+// The answer is the first line of input: after the blanks around it, one to four
+// hexadecimal digits (either case, bit 7 ignored, as DevReadHex reads them) of a word up
+// to 7FF. An empty answer is 0.
+TEST(SxloadDialogue, AnAnswerThatReadsAsABaseAddressIsTaken) {
   struct Row {
-    std::string input, echo, base, maxLength, warning;
+    std::string input, echo, base, maxLength;
   };
   const Row rows[] = {
-      // "0x400": the 0 is the number, the x ends it.
-      {"0x400\n", "0x400\r\n", "0000", "3070",
-       "sxload: warning: base address \"0x400\" read as 0\n"},
-      // No digit in the line: the search goes on to the end of input, which gives 0.
-      {"xyz\n", "xyz\r\n\r\n", "0000", "3070",
-       "sxload: warning: base address \"xyz\" read as 0\n"},
-      {"\n", "\r\n\r\n", "0000", "3070", "sxload: warning: base address \"\" read as 0\n"},
-      {"400\n", "400\r\n", "0400", "1534", ""},
-      {" 7fc \n", " 7fc \r\n", "07FC", "4", ""},
+      {"400\n", "400\r\n", "0400", "1534"},
+      {" 7fc \n", " 7fc \r\n", "07FC", "4"},
+      {"\t0400\t\n", "\t0400\t\r\n", "0400", "1534"},
+      {"0\n", "0\r\n", "0000", "3070"},
+      {"   \n", "   \r\n", "0000", "3070"},
+      {"\xB4\xB0\xB0\n", "\xB4\xB0\xB0\r\n", "0400", "1534"},
+      {"400\r\n", "400\r\n", "0400", "1534"},
   };
   for (const Row& r : rows) {
     ExpectRun({.name = r.input, .tool = Tool::Sxload, .given = {{"PROG.ZRC", "\r\n;000001$"}},
                .args = {"PROG"}, .input = r.input, .console = Dialogue(r.echo, r.maxLength),
-               .made = {{"PROG.ASM", Assembly(r.base, {"0F01", "0F00"})}},
-               .errors = r.warning});
+               .made = {{"PROG.ASM", Assembly(r.base, {"0F01", "0F00"})}}, .errors = ""});
   }
+}
+
+// Any other answer ends the run after its echo, with status 1 and the answer quoted on
+// standard error; no assembly text is written, and the old output and backup stay.
+TEST(SxloadDialogue, AnAnswerThatIsNoBaseAddressEndsTheRun) {
+  struct Row {
+    std::string name, input, echo, quoted;
+  };
+  const std::string nuls(127, '\0');
+  std::string quotedNuls;
+  for (int i = 0; i < 127; ++i) quotedNuls += "\\x00";
+  const Row rows[] = {
+      {"a C prefix", "0x400\n", "0x400\r\n", "0x400"},
+      {"a blank inside", "4 00\n", "4 00\r\n", "4 00"},
+      {"five digits", "10000\n", "10000\r\n", "10000"},
+      {"four digits above 7FF", "0800\n", "0800\r\n", "0800"},
+      {"FFFF", "FFFF\n", "FFFF\r\n", "FFFF"},
+      {"not a digit", "g\n", "g\r\n", "g"},
+      {"a minus sign", "-1\n", "-1\r\n", "-1"},
+      {"an assembler suffix", "400h\n", "400h\r\n", "400h"},
+      {"the dollar sign again", "$400\n", "$400\r\n", "$400"},
+      {"a control character", "4\x01" "00\n", "4\x01" "00\r\n", "4\\x0100"},
+      // What "yes" writes: only the first line is read.
+      {"y lines", Repeat("y\n", 100000), "y\r\n", "y"},
+      // 4096 bytes end the line; 127 are kept, shown, and quoted with "..." after them.
+      {"NUL bytes without a line end", std::string(9000, '\0'), nuls + "\r\n", quotedNuls + "..."},
+      {"digits after 127 blanks", std::string(130, ' ') + "400\n", std::string(127, ' ') + "\r\n",
+       std::string(127, ' ') + "..."},
+  };
+  for (const Row& r : rows) {
+    ExpectRun({.name = r.name, .tool = Tool::Sxload,
+               .given = {{"PROG.ZRC", "\r\n;000001$"}, {"PROG.ASM", "old"}, {"PROG.BAK", "older"}},
+               .args = {"PROG"}, .input = r.input, .console = kLoaderBanner + kBaseQuestion + r.echo,
+               .status = 1,
+               .errors = "sxload: base address \"" + r.quoted +
+                         "\": not a hexadecimal number from 0 to 7FF\n"});
+  }
+}
+
+// Input that never ends with a line: the answer ends after 4096 bytes all the same.
+TEST(SxloadDialogue, EndlessInputEndsTheRunAtOnce) {
+  ScratchDir dir;
+  const FileSet given = {{"PROG.ZRC", "\r\n;000001$"}, {"PROG.ASM", "old"}};
+  dir.WriteAll(given);
+  int status = RunChild({.program = ToolPath(Tool::Sxload), .args = {"PROG"}, .dir = dir.Path(),
+                         .in = {"/dev/zero"}, .out = {"out", O_WRONLY | O_CREAT},
+                         .err = {"err", O_WRONLY | O_CREAT}});
+  EXPECT_EQ(status, 1);
+  FileSet files = dir.ReadAll();
+  EXPECT_EQ(Visible(files["out"]), Visible(kLoaderBanner + kBaseQuestion + std::string(127, '\0') + "\r\n"));
+  EXPECT_EQ(files["err"].rfind("sxload: base address \"\\x00", 0), 0u);
+  files.erase("out");
+  files.erase("err");
+  EXPECT_EQ(files, given);
 }
 
 // Standard error says how far off a program that is too big is.

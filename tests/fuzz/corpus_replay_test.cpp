@@ -1,6 +1,7 @@
-// Every input of the fuzz corpora, the seeds and the regression inputs of both programs,
+// Every input of the fuzz corpora, the seeds and the regression inputs of every target,
 // replayed through the fuzz targets' own harness: each run must end with a status of its
-// program, without a crash (and, in the sanitizer build, without a report).
+// program and pass the target's checks, without a crash (and, in the sanitizer build,
+// without a report).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -19,12 +20,15 @@ const char* const CorpusInputs[] = {
 #include "fuzz_corpus_inputs.inc"
 };
 
-bool IsLoaderInput(const std::string& path) { return path.find("/sxload/") != std::string::npos; }
-
+// The program an input belongs to is the folder it lies in.
 FuzzRun Replay(const std::string& path) {
   std::string bytes = ReadFileBytes(FUZZ_DIR "/" + path);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  return IsLoaderInput(path) ? RunSxloadInput(data, bytes.size()) : RunCompilerInput(data, bytes.size());
+  auto in = [&path](const char* folder) { return path.find(folder) != std::string::npos; };
+  if (in("/sxload/")) return RunSxloadInput(data, bytes.size());
+  if (in("/zrcrun/")) return RunZrcrunInput(data, bytes.size());
+  if (in("/zrcdis/")) return RunZrcdisInput(data, bytes.size());
+  return RunCompilerInput(data, bytes.size());
 }
 
 class CorpusReplay : public testing::TestWithParam<std::string> {};

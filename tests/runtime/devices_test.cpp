@@ -68,6 +68,37 @@ TEST(Console, OpenForInputDropsTheRestOfTheLineButKeepsWaitingLines) {
   EXPECT_EQ(Visible(run.console), Visible("ABC\r\nDEF\r\n"));
 }
 
+// A whole line at once: the rest of the line being read, else the next line; at most
+// 127 characters are given, and whether there were more; at the end of input, nothing.
+TEST(Console, ReadLineGivesOneLineAndTellsWhetherItWasCut) {
+  struct Row {
+    std::string name, input, first, second;
+    bool firstCut;
+  };
+  const Row rows[] = {
+      {"two lines", "400\n7FC\r\n", "400", "7FC", false},
+      {"an empty line", "\nX\n", "", "X", false},
+      {"no input", "", "", "", false},
+      {"130 characters", std::string(130, 'x') + "\nY\n", std::string(127, 'x'), "Y", true},
+      // 4096 bytes end a line without a line end; the rest is the next line.
+      {"no line end", std::string(4100, '\0'), std::string(127, '\0'), std::string(4, '\0'), true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScratchDir dir;
+    std::string first, second;
+    bool firstCut = false, secondCut = true;
+    RunPiece(dir, [&] {
+      first = std::string(ConsoleReadLine(firstCut));
+      second = std::string(ConsoleReadLine(secondCut));
+    }, r.input);
+    EXPECT_EQ(Visible(first), Visible(r.first));
+    EXPECT_EQ(firstCut, r.firstCut);
+    EXPECT_EQ(Visible(second), Visible(r.second));
+    EXPECT_FALSE(secondCut);
+  }
+}
+
 TEST(Console, FormFeedOffATerminalIsACarriageReturn) {
   ScratchDir dir;
   ProgramRun run = RunPiece(dir, [] {

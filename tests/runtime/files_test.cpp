@@ -1,5 +1,9 @@
 // The disk-file device on real files: reading to the end in both modes, the end-of-file
 // markers, the 1024-byte output buffer, and write failures.
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/program_run.h"
@@ -198,6 +202,59 @@ TEST(DiskFile, ReadPastTheEndThatIsNotTrappedYieldsTheEndMark) {
   EXPECT_EQ(error, RTE_IO_ERROR);
   EXPECT_EQ(run.console, "");
   EXPECT_EQ(run.status, 0);
+}
+
+// Whole files read by the tools (a bindings file, a document): only a regular file, and
+// only up to its limit; the cause says why not.
+TEST(RegularFiles, AreReadWholeUpToTheirLimit) {
+  ScratchDir dir;
+  dir.WriteAll({{"TEN", "0123456789"}, {"DIR/x", ""}});
+  ASSERT_EQ(mkfifo((dir.Path() + "/FIFO").c_str(), 0644), 0);
+  struct Row {
+    std::string file;
+    size_t limit;
+    bool read;
+    std::string cause;
+  };
+  const Row rows[] = {
+      {"TEN", 10, true, ""},
+      {"TEN", 9, false, "larger than 9 bytes"},
+      {"DIR", 10, false, "Is a directory"},
+      {"FIFO", 10, false, "not a regular file"},
+      {"NONE", 10, false, "No such file or directory"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file + " " + std::to_string(r.limit));
+    std::string text, cause;
+    EXPECT_EQ(ReadRegularFile((dir.Path() + "/" + r.file).c_str(), r.limit, text, cause), r.read);
+    EXPECT_EQ(text, r.read ? "0123456789" : "");
+    EXPECT_EQ(cause, r.cause);
+  }
+}
+
+volatile sig_atomic_t HandledSignals = 0;
+void CountSignal(int) { HandledSignals = HandledSignals + 1; }
+
+// A process that runs a program inside it and handles a signal itself (a fuzzer's timer
+// on SIGALRM) keeps its handler while a stand-in is held: the signal neither ends the
+// process nor deletes the stand-in.
+TEST(HeldFiles, ASignalThatTheProcessHandlesStaysItsOwn) {
+  ScratchDir dir;
+  struct sigaction counting = {}, previous = {};
+  counting.sa_handler = CountSignal;
+  sigemptyset(&counting.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &counting, &previous), 0);
+  HandledSignals = 0;
+  bool heldAfterTheSignal = false;
+  RunPiece(dir, [&] {
+    FileCreateStandIn("OUT.ZRC");
+    raise(SIGUSR1);
+    heldAfterTheSignal = dir.ReadAll().size() == 1;
+  });
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_EQ(HandledSignals, 1);
+  EXPECT_TRUE(heldAfterTheSignal);
+  EXPECT_TRUE(dir.ReadAll().empty());  // the run's end deleted it
 }
 
 }  // namespace

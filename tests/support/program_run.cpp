@@ -10,6 +10,7 @@
 
 #include "runtime/devices.h"
 #include "runtime/run.h"
+#include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +55,24 @@ ProgramRun RunExecutable(const ScratchDir& dir, const std::string& programPath,
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   run.console = ReadFileBytes(side.Out());
   run.errors = ReadFileBytes(side.Err());
+  run.files = dir.ReadAll();
+  return run;
+}
+
+ProgramRun RunExecutableUnprivileged(const ScratchDir& dir, const std::string& programPath,
+                                     const std::vector<std::string>& args,
+                                     const std::string& input) {
+  SideFiles side;
+  side.dir.Write("stdin", input);
+  LendToUnprivileged(dir.Path());
+  std::string in = side.In(), out = side.Out(), err = side.Err();
+  ProgramRun run;
+  run.status = RunChild({.program = programPath, .args = args, .dir = dir.Path(),
+                         .in = {in.c_str()}, .out = {out.c_str(), O_WRONLY | O_CREAT | O_TRUNC},
+                         .err = {err.c_str(), O_WRONLY | O_CREAT | O_TRUNC},
+                         .unprivileged = true});
+  run.console = ReadFileBytes(out);
+  run.errors = ReadFileBytes(err);
   run.files = dir.ReadAll();
   return run;
 }

@@ -20,6 +20,13 @@ struct ProgramRun {
 ProgramRun RunExecutable(const ScratchDir& dir, const std::string& programPath,
                          const std::vector<std::string>& args, const std::string& input);
 
+// As RunExecutable, but as an ordinary user: when the tests run as root, the directory
+// is lent to an unprivileged user and the program runs as that user, so that
+// permissions bind it.
+ProgramRun RunExecutableUnprivileged(const ScratchDir& dir, const std::string& programPath,
+                                     const std::vector<std::string>& args,
+                                     const std::string& input);
+
 // The body through RunProgram in this process, with the working directory set to dir
 // for the run and the console attached to memory.
 ProgramRun RunInProcess(const ScratchDir& dir, void (*body)(), const std::string& programName,

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Refused, CommandLine, testing::Values(
     CommandCase{"PeekOfNothing", {"--peek", "8000:0", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
     CommandCase{"PeekPastFFFF", {"--peek", "FFFF:2", "PROG"}, ZRCRUN_BAD_COMMAND, "", ""},
     CommandCase{"BindingsFileMissing", {"--bindings", "NONE.BIND", "PROG"}, ZRCRUN_BAD_COMMAND, "",
-                "zrcrun: NONE.BIND: cannot open the bindings file: No such file or directory\n"},
+                "zrcrun: NONE.BIND: cannot read the bindings file: No such file or directory\n"},
     CommandCase{"BindingsFileBadLine", {"--bindings", "P.BIND", "PROG"}, ZRCRUN_BAD_COMMAND, "",
                 "zrcrun: P.BIND:2: not a binding: expected \"intr N SERVICE\" or \"ext HHHH SERVICE\"\n",
                 {{"PROG.ZRC", kProgram}, {"P.BIND", "intr 2 putc\nintr 3\n"}}},
