@@ -18,6 +18,7 @@ namespace {
 constexpr size_t SMALL_BYTES = 1100;
 constexpr size_t MEDIUM_BYTES = 40000;
 constexpr size_t LARGEST_BYTES = 226000;
+constexpr size_t COMMENTED_BYTES = 345000;
 
 constexpr int MAX_NESTING = 3;   // procedure levels inside a unit's procedure
 constexpr int EXPR_DEPTH = 3;    // operator nesting of one expression
@@ -918,13 +919,37 @@ bool SourceSizeFromName(const std::string& name, size_t& bytes) {
   if (name == "small") bytes = SMALL_BYTES;
   else if (name == "medium") bytes = MEDIUM_BYTES;
   else if (name == "largest") bytes = LARGEST_BYTES;
+  else if (name == "commented") bytes = COMMENTED_BYTES;
   else if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) bytes = std::stoul(name);
   else return false;
   return true;
 }
 
+namespace {
+
+// Beyond the largest size the code stays that of the largest program, and commentary
+// lines spread over its units make up the rest: the program still fits the code space.
+void AddCommentary(GeneratedProgram& program, size_t targetBytes, uint64_t seed) {
+  Random rng(seed ^ 0x5DEECE66Dull);
+  size_t units = program.files.size() - 3;  // after PROG, DEFS and CONSTS
+  if (units == 0) return;
+  for (size_t k = 0; program.Bytes() < targetBytes; k = (k + 1) % units) {
+    std::string& text = program.files[3 + k].text;
+    std::string lines;
+    for (int n = 0; n < 8; ++n) {
+      lines += "\\ " + rng.Pick(kWords);
+      for (int w = 1 + rng.Below(12); w > 0; --w) lines += " " + rng.Pick(kWords);
+      lines += rng.Percent(20) ? " \\\n" : "\n";
+    }
+    text.insert(0, lines);
+  }
+}
+
+}  // namespace
+
 GeneratedProgram GenerateProgram(size_t targetBytes, uint64_t seed, int faults) {
-  GeneratedProgram program = Generator(seed).Generate(targetBytes);
+  GeneratedProgram program = Generator(seed).Generate(std::min(targetBytes, LARGEST_BYTES));
+  if (targetBytes > LARGEST_BYTES) AddCommentary(program, targetBytes, seed);
   PlantFaults(program, faults);
   return program;
 }

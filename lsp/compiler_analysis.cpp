@@ -233,7 +233,7 @@ void StatementStepTaken(StatementStep step) {
   if (open.empty()) return;
   SourcePlace start = open.back();
   open.pop_back();
-  const SourcePlace& end = compound ? Positions.consumed : Positions.tokenStart;
+  const SourcePlace end = compound ? SourcePlace(Positions.consumed) : SourcePlace(Positions.tokenStart);
   if (start.source != end.source) return;
   SourceLocation where = {FileOf(start.source), {PositionOf(start), PositionOf(end)}};
   (compound ? run.result.compounds : run.result.cases).push_back(where);
@@ -247,9 +247,10 @@ void CommentStepTaken(CommentStep step) {
     return;
   }
   TextPosition start = PositionOf(run.commentStart);
-  TextPosition end = PositionOf(Positions.current);
+  SourcePlace current = Positions.current;  // derived once
+  TextPosition end = PositionOf(current);
   if (CurChar == '\\') ++end.column;
-  if (Positions.current.source == run.commentStart.source && end.line == start.line)
+  if (current.source == run.commentStart.source && end.line == start.line)
     run.result.comments.push_back({FileOf(run.commentStart.source), {start, end}});
 }
 

@@ -79,7 +79,10 @@ std::string LevelWords(const Declaration& name, std::string_view procedure) {
 std::string DescribeName(const Declaration& name, std::string_view spelling,
                          std::string_view procedure, std::string_view parameters) {
   std::string kind = KindWords(name);
-  if (!parameters.empty()) kind += " " + std::string(parameters);
+  if (!parameters.empty()) {
+    kind += ' ';  // in two steps: GCC 12 takes " " + text for an overflowing copy
+    kind += parameters;
+  }
   std::string text = std::string(spelling) + ": " + kind + "\n" + LevelWords(name, procedure);
   std::string value = ValueWords(name);
   return value.empty() ? text : text + ", " + value;

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -238,6 +239,39 @@ void DevWriteCharFull(uint16_t dev, uint8_t ch) {
     case DEV_FILE: FileDeviceWrite(ch); break;
     case DEV_RING: DevWriteChar(DEV_RING, ch); break;
     default: break;
+  }
+}
+
+void DevWriteBlock(uint16_t dev, const uint8_t* bytes, size_t count) {
+  if (dev == DEV_FILE) {  // into the output buffer's free room, a piece at a time
+    while (count > 0) {
+      size_t room = static_cast<size_t>(FileWriteWindow.end - FileWriteWindow.next);
+      if (room == 0) {
+        DevWriteCharFull(dev, *bytes++);
+        --count;
+        continue;
+      }
+      size_t n = std::min(room, count);
+      std::memcpy(FileWriteWindow.next, bytes, n);
+      FileWriteWindow.next += n;
+      bytes += n;
+      count -= n;
+    }
+    return;
+  }
+  if (dev != DEV_RING) {
+    for (size_t i = 0; i < count; ++i) DevWriteChar(dev, bytes[i]);
+    return;
+  }
+  constexpr size_t RING_SIZE = sizeof RingBuffer.chars;
+  size_t skipped = count > RING_SIZE ? count - RING_SIZE : 0;
+  RingBuffer.written += skipped;
+  for (size_t i = skipped; i < count;) {
+    size_t at = RingBuffer.written & (RING_SIZE - 1);
+    size_t run = std::min(count - i, RING_SIZE - at);
+    std::memcpy(RingBuffer.chars + at, bytes + i, run);
+    RingBuffer.written += run;
+    i += run;
   }
 }
 

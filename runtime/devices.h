@@ -54,6 +54,10 @@ inline void DevWriteChar(uint16_t dev, uint8_t ch) {
   }
 }
 
+// Writes the bytes in order, as DevWriteChar would one by one; into the ring buffer
+// only the last ones that it keeps are copied.
+void DevWriteBlock(uint16_t dev, const uint8_t* bytes, size_t count);
+
 void DevNewLine(uint16_t dev);  // carriage return, line feed
 
 // Writes the text; a character with bit 7 set is the text's last one and is written

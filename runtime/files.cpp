@@ -860,6 +860,48 @@ bool FileLineText(const char* name, uint64_t lineStart, std::string& text) {
   return true;
 }
 
+size_t FileReadBlock(int16_t handle, uint8_t* dst, size_t max) {
+  if (MemorySlot* memory = MemoryOf(handle)) {
+    size_t count = std::min(max, memory->file.text.size() - memory->position);
+    std::memcpy(dst, memory->file.text.data() + memory->position, count);
+    memory->position += count;
+    return count;
+  }
+  HandleSlot* slot = SlotOf(handle);
+  if (slot == nullptr) {
+    NoteIoCause("read", "(no file)", EBADF);
+    RuntimeError(RTE_IO_ERROR);
+    return 0;
+  }
+  // What the handle read ahead comes first; the rest straight from the file.
+  size_t count = std::min<size_t>(max, static_cast<size_t>(slot->aheadCount - slot->aheadIndex));
+  std::memcpy(dst, slot->ahead + slot->aheadIndex, count);
+  slot->aheadIndex = static_cast<uint16_t>(slot->aheadIndex + count);
+  if (count > 0) return count;
+  ssize_t got;
+  do got = read(slot->fd, dst, max);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    NoteIoCause("read", slot->path.c_str(), errno);
+    RuntimeError(RTE_IO_ERROR);
+    return 0;
+  }
+  return static_cast<size_t>(got);
+}
+
+bool FileHeldText(int16_t handle, std::string_view& text) {
+  MemorySlot* memory = MemoryOf(handle);
+  if (memory == nullptr) return false;
+  text = memory->file.text.substr(memory->position);
+  memory->position = memory->file.text.size();
+  return true;
+}
+
+void FileReadPastEnd(int16_t handle) {
+  NoteIoCause("read", PathOf(handle), 0, "read past the end of the file");
+  RuntimeError(RTE_IO_ERROR);
+}
+
 std::string HostFileName(const char* name) { return MapToHost(FormName(name)); }
 
 std::string ShownFileName(const char* name) { return HostPathOf(FormName(name)); }

@@ -109,6 +109,17 @@ constexpr size_t LINE_TEXT_LIMIT = 4096;
 // raises no runtime error and leaves the handles as they are.
 bool FileLineText(const char* name, uint64_t lineStart, std::string& text);
 
+// Reading a source a block at a time, past the disk-file device: up to max bytes from
+// the handle's position into dst, in as few system calls as the host allows. The count
+// read; 0 at the end of the file; on a failure the I/O error (runtime error 3), and 0
+// should its trap be off. A memory file's text needs no copy: FileHeldText gives it
+// whole (and true) for a memory file's handle, and leaves that handle at its end.
+size_t FileReadBlock(int16_t handle, uint8_t* dst, size_t max);
+bool FileHeldText(int16_t handle, std::string_view& text);
+// A read once the file's end has been delivered: the I/O error, as the disk-file device
+// gives it for a second read at the end.
+void FileReadPastEnd(int16_t handle);
+
 // Files held in memory, for an embedding that compiles texts it holds (the language
 // server). A memory file is read like a disk file, through the same handles and the
 // disk-file device; it cannot be written. Its identity tells two texts apart: two

@@ -1,5 +1,6 @@
 // The ZRC writer: every character of the ZRC file passes through here to OutputDevice,
-// as code records, data bytes, relocatable words, fix-ups and the two marks.
+// as code records, data bytes, relocatable words, fix-ups and the two marks. They are
+// formed on the output stage (device_record.h) and reach the device a stage at a time.
 #include "compiler/codegen/zrc_writer.h"
 
 #include "compiler/driver/device_record.h"
@@ -9,20 +10,50 @@
 uint16_t LocationCounter = 0;
 int32_t RecordEnd = -1;
 
+namespace {
+
+// The longest piece written at once: a line break, ";" or "^" and a word.
+constexpr size_t LONGEST_PIECE = 8;
+
+// Makes room on the stage for the next piece.
+void Room() {
+  if (StagedOutput.count > OUTPUT_STAGE_SIZE - LONGEST_PIECE) WriteStagedOutput();
+}
+
+void Put(uint8_t c) { StagedOutput.chars[StagedOutput.count++] = c; }
+
+void PutHexByte(uint16_t b) {
+  Put(static_cast<uint8_t>(HexDigits[(b >> 4) & 0xF]));
+  Put(static_cast<uint8_t>(HexDigits[b & 0xF]));
+}
+
+void PutHexWord(uint16_t w) {
+  PutHexByte(static_cast<uint16_t>(w >> 8));
+  PutHexByte(static_cast<uint16_t>(w & 0xFF));
+}
+
+void PutNewLine() {
+  Put(CH_CR);
+  Put(CH_LF);
+}
+
+}  // namespace
+
 void WriteHexByte(uint16_t b) {
-  DevWriteChar(OutputDevice, static_cast<uint8_t>(HexDigits[(b >> 4) & 0xF]));
-  DevWriteChar(OutputDevice, static_cast<uint8_t>(HexDigits[b & 0xF]));
+  Room();
+  PutHexByte(b);
 }
 
 void WriteHexWord(uint16_t w) {
-  WriteHexByte(static_cast<uint16_t>(w >> 8));
-  WriteHexByte(static_cast<uint16_t>(w & 0xFF));
+  Room();
+  PutHexWord(w);
 }
 
 void StartRecord() {
-  DevNewLine(OutputDevice);
-  DevWriteChar(OutputDevice, ';');
-  WriteHexWord(LocationCounter);
+  Room();
+  PutNewLine();
+  Put(';');
+  PutHexWord(LocationCounter);
 }
 
 void ContinueRecord() {
@@ -34,31 +65,44 @@ void SetRecordEnd() { RecordEnd = LocationCounter; }
 // The loader patches with its current address, which is the end of the last record;
 // when code was taken back since, an address-only record moves it to LocationCounter.
 void WriteFixUp(uint16_t a) {
-  DevNewLine(OutputDevice);
+  Room();
+  PutNewLine();
   if (LocationCounter != RecordEnd) {
-    DevWriteChar(OutputDevice, ';');
-    WriteHexWord(LocationCounter);
-    DevNewLine(OutputDevice);
+    Put(';');
+    PutHexWord(LocationCounter);
+    Room();
+    PutNewLine();
     RecordEnd = LocationCounter;
   }
-  DevWriteChar(OutputDevice, '^');
-  WriteHexWord(static_cast<uint16_t>(a + 1));
+  Put('^');
+  PutHexWord(static_cast<uint16_t>(a + 1));
 }
 
+// The most frequent piece: written with one look at the stage's count.
 void WriteDataByte(uint8_t b) {
-  WriteHexByte(b);
-  AdvanceLocation(1);
+  size_t n = StagedOutput.count;
+  if (n > OUTPUT_STAGE_SIZE - LONGEST_PIECE) {
+    WriteStagedOutput();
+    n = 0;
+  }
+  StagedOutput.chars[n] = static_cast<uint8_t>(HexDigits[(b >> 4) & 0xF]);
+  StagedOutput.chars[n + 1] = static_cast<uint8_t>(HexDigits[b & 0xF]);
+  StagedOutput.count = n + 2;
+  if (LocationCounter == 0xFFFF) AdvanceLocation(1);  // past the code space: error 2
+  ++LocationCounter;
 }
 
 void WriteRelocWord(uint16_t w) {
-  DevWriteChar(OutputDevice, '*');
-  WriteHexWord(w);
+  Room();
+  Put('*');
+  PutHexWord(w);
   AdvanceLocation(2);
 }
 
 void WriteEntryWord(uint16_t w) {
-  DevWriteChar(OutputDevice, '#');
-  WriteHexWord(w);
+  Room();
+  Put('#');
+  PutHexWord(w);
   AdvanceLocation(2);
 }
 
@@ -68,9 +112,17 @@ void RewriteLastByte(uint8_t b) {
   WriteDataByte(b);
 }
 
-void WriteLinkMark() { DevWriteChar(OutputDevice, '%'); }
+void WriteLinkMark() {
+  Room();
+  Put('%');
+}
 
-void WriteEndMark() { DevWriteChar(OutputDevice, '$'); }
+// The last character of the file: the stage is written out.
+void WriteEndMark() {
+  Room();
+  Put('$');
+  WriteStagedOutput();
+}
 
 // LocationCounter may reach 0xFFFF, where the loader appends its zero byte; going past
 // it would wrap round onto the program's start. Error 2 always stops the compiler;

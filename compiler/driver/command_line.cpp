@@ -223,7 +223,10 @@ void WriteDependencies() {
   std::string rule = MakeWord(seen(ZrcHostName)) + ":";
   const std::vector<std::string>& files = SourceFilesRead();
   for (auto file = files.begin(); file != files.end(); ++file)
-    if (std::find(files.begin(), file, *file) == file) rule += " " + MakeWord(seen(*file));
+    if (std::find(files.begin(), file, *file) == file) {
+      rule += ' ';  // appended in two steps: GCC 12 takes " " + word for an overlapping copy
+      rule += MakeWord(seen(*file));
+    }
   rule += "\n";
   int16_t handle = FileCreateStandIn(DependencyFile.c_str());
   FileSelect(handle, 'O');

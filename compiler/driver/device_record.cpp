@@ -7,6 +7,7 @@
 uint16_t DeviceRecord[DEVICE_RECORD_SIZE];
 uint16_t OutputDevice, ListingDevice, SourceDevice;
 bool OptimizeFlag;
+OutputStage StagedOutput;
 
 namespace {
 
@@ -31,11 +32,21 @@ void OpenDevices() {
   DevOpenInput(SourceDevice);
 }
 
-void SilenceOutput() { OutputDevice = DEV_NULL; }
+void WriteStagedOutput() {
+  size_t count = StagedOutput.count;
+  StagedOutput.count = 0;
+  DevWriteBlock(OutputDevice, StagedOutput.chars, count);
+}
+
+void SilenceOutput() {
+  WriteStagedOutput();
+  OutputDevice = DEV_NULL;
+}
 
 // A run before may have silenced the output, listed on the console or turned the
 // optimisation off.
 void ResetDeviceRecord() {
   for (int i = 0; i < DEVICE_RECORD_SIZE; ++i) DeviceRecord[i] = DEVICE_RECORD_START[i];
   TakeDevicesFromRecord();
+  StagedOutput.count = 0;
 }

@@ -3,6 +3,7 @@
 // every module below reads the devices here. A continued error silences the output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The words of the record, in their fixed order.
@@ -28,6 +29,18 @@ void SetDeviceRecordWord(DeviceRecordWord word, uint16_t value);
 
 // Takes the devices and the flag from the record, opens the two outputs and the source.
 void OpenDevices();
+
+// The characters for OutputDevice, formed a record at a time (by the ZRC writer) and
+// written in one piece when the stage is full, when the output is silenced, when the
+// compilation is abandoned and at the end mark; the device then holds what it would
+// hold had each character been written at once.
+constexpr size_t OUTPUT_STAGE_SIZE = 4096;
+struct OutputStage {
+  uint8_t chars[OUTPUT_STAGE_SIZE];
+  size_t count;
+};
+extern OutputStage StagedOutput;
+void WriteStagedOutput();
 
 // Nothing more reaches the ZRC file in this run.
 void SilenceOutput();

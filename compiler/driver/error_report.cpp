@@ -150,7 +150,10 @@ void WriteCaretLine(const std::string& text, uint32_t column) {
 }  // namespace
 
 void ReportError(uint16_t n, const char* note) {
-  if (ListingDevice == DEV_RING) ReplayRing();
+  if (ListingDevice == DEV_RING) {
+    EchoSourceRead(DEV_RING);  // the ring takes its copy of the source text now
+    ReplayRing();
+  }
   DevWriteChar(DEV_CONSOLE, CH_BELL);
   DevWriteText(DEV_CONSOLE, "\r\n***** ERROR NO. ");
   DevWriteDecimal(DEV_CONSOLE, static_cast<int16_t>(n));
@@ -171,6 +174,7 @@ void ReportError(uint16_t n, const char* note) {
 // The ZRC file holds what was written of it so far, as when the run stops here. The
 // compilation is over: a failure to put the file in place is no error in the source.
 void AbandonCompilation() {
+  WriteStagedOutput();
   SetRuntimeErrorObserver(nullptr);
   SetExitStatus(1);
   if (!FilePutStandInPlace()) RuntimeError(RTE_IO_ERROR);
@@ -188,7 +192,8 @@ void ReportRuntimeErrorAtSource(uint16_t n, const char* runtimeMessage) {
   std::string_view message = runtimeMessage;
   if (message.substr(0, 2) == ": ") message.remove_prefix(2);
   while (!message.empty() && message.back() == ' ') message.remove_suffix(1);
-  Deliver(DS_FATAL, n, std::string(message).c_str(), Positions.current, Positions.current.column);
+  SourcePlace current = Positions.current;
+  Deliver(DS_FATAL, n, std::string(message).c_str(), current, current.column);
 }
 
 void SetDiagnosticObserver(DiagnosticObserver observer) { Report.observer = observer; }

@@ -1,8 +1,9 @@
 // Source characters for the scanner: comments removed, every character echoed to the
-// listing device, and the switch into and out of include files, which are read
-// unbuffered so that the main file's buffered reader keeps its place.
+// listing device, and the switch into and out of include files. Each open file has its
+// own block of text, so that the including file resumes where it stood.
 #include "compiler/driver/source_input.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -29,28 +30,47 @@ SourceSwitchObserver SwitchObserver = nullptr;
 CommentObserver CommentWatcher = nullptr;
 std::vector<std::string> FilesRead;
 
-// The slot's file starts, under the name it was opened by.
+// The slot's file (SourceHandle) starts, under the name it was opened by.
 void BeginFile(uint16_t source, const char* name) {
   FilesRead.push_back(OpenedFileName(SourceHandle, name));
-  BeginSourceFile(source, FilesRead.back().c_str());
+  BeginSourceFile(source, SourceHandle, FilesRead.back().c_str());
 }
+
+// A switch of files waits for the next step, so that until then the current character
+// is still the including file's ";" (or the included file's end).
+struct PendingSwitch {
+  bool pending;
+  uint16_t source;
+};
+PendingSwitch Switch;
+
+// The characters that end a comment: a line feed, a backslash and the end of file (a
+// 0x1A inside a file among them).
+constexpr auto COMMENT_ENDS = [] {
+  std::array<bool, 256> ends{};
+  ends[CH_LF] = ends['\\'] = ends[CH_EOF] = true;
+  return ends;
+}();
 
 void NoteSwitch() {
   if (SwitchObserver != nullptr) SwitchObserver(IncludeDepth);
 }
 
-void NoteComment(CommentStep step) {
-  if (CommentWatcher != nullptr) CommentWatcher(step);
+// How far the inline step may go: to the block's last character while the listing is
+// the ring buffer, not at all otherwise (each character is then echoed as it is read).
+void SetStepLimit(const SourceBlock& t) {
+  bool free = ListingDevice == DEV_RING && Cursor.at < t.end;
+  Cursor.last = free ? t.end - 1 : Cursor.at;
 }
 
-// The end of file is no source character: it never reaches the listing, so that the
-// ring buffer's replay shows the text on both sides of an include file. It has a place,
-// though: just past the file's last character.
-void ReadAndEcho() {
-  uint8_t c = DevReadChar(SourceDevice);
-  CurChar = c;
-  CountSourceByte(IncludeDepth, c);
-  if (c != CH_EOF) DevWriteChar(ListingDevice, c);
+void SwitchAway(uint16_t to) {
+  EchoSourceRead(ListingDevice);
+  Switch = {true, to};
+  Cursor.last = Cursor.at;
+}
+
+void NoteComment(CommentStep step) {
+  if (CommentWatcher != nullptr) CommentWatcher(step);
 }
 
 void SkipIncludeStatement() {
@@ -138,7 +158,7 @@ void OpenSource(const char* name) {
 
 void OpenSourceHandle(int16_t handle, const char* shownName) {
   SourceHandle = handle;
-  BeginSourceFile(0, shownName);
+  BeginSourceFile(0, handle, shownName);
 }
 
 void WriteFileExtension(char* name, int at, const char* extension) {
@@ -146,22 +166,60 @@ void WriteFileExtension(char* name, int at, const char* extension) {
   name[at + 3] = static_cast<char>(name[at + 3] | NAME_END_MARK);
 }
 
-void GetChar() {
-  ReadAndEcho();
-  MarkConsumed();
-  while (CurChar == '\\') {
-    NoteComment(CM_OPENS);
-    do ReadAndEcho();
-    while (CurChar != CH_LF && CurChar != '\\' && CurChar != CH_EOF);
-    if (CurChar == CH_EOF) return;
-    NoteComment(CM_CLOSES);
-    ReadAndEcho();
+// The end of file is no source character: it never reaches the listing, so that the
+// ring buffer's replay shows the text on both sides of an include file. It has a place,
+// though: just past the file's last character. Each file delivers it once; reading on
+// is the I/O error.
+void StepSourceChar() {
+  if (Switch.pending) {
+    Switch.pending = false;
+    SourceBlock& to = Positions.texts[Switch.source];
+    Cursor.source = Switch.source;
+    Cursor.at = to.started ? to.resumeAt : nullptr;
+    to.resumeAt = nullptr;
   }
+  SourceBlock& t = Positions.texts[Cursor.source];
+  if (!t.started) {
+    TakeNextBlock(Cursor.source, ListingDevice);
+    Cursor.at = t.data;
+  } else if (Cursor.at == t.end) {
+    FileReadPastEnd(t.handle);
+  } else if (Cursor.at + 1 == t.end) {  // the current character stays the block's last
+    Cursor.at = TakeNextBlock(Cursor.source, ListingDevice) ? t.data : t.end;
+  } else {
+    ++Cursor.at;
+  }
+  CurChar = Cursor.at < t.end ? *Cursor.at : CH_EOF;
+  if (ListingDevice != DEV_RING) EchoSourceRead(ListingDevice);
+  SetStepLimit(t);
 }
 
-void GetRawChar() {
-  ReadAndEcho();
-  MarkConsumed();
+// The comment's characters are searched for its end within the block; only a new
+// block, the end of file or a listing that takes each character by itself takes steps.
+void SkipComments() {
+  MarkCommentStart();
+  while (CurChar == '\\') {
+    NoteComment(CM_OPENS);
+    for (;;) {
+      if (Cursor.at < Cursor.last) {
+        const uint8_t* p = Cursor.at + 1;
+        const uint8_t* end = Cursor.last + 1;
+        while (p < end && !COMMENT_ENDS[*p]) ++p;
+        if (p < end) {
+          Cursor.at = p;
+          CurChar = *p;
+          break;
+        }
+        Cursor.at = Cursor.last;
+      }
+      StepSourceChar();
+      if (COMMENT_ENDS[CurChar]) break;
+    }
+    if (CurChar == CH_EOF) break;
+    NoteComment(CM_CLOSES);
+    GetRawChar();
+  }
+  MarkCommentEnd();
 }
 
 // include-statement: "include" name ";"
@@ -190,6 +248,8 @@ void BeginInclude() {
     ReportError(ERR_BAD_FILE_SPEC, LookupNote(name, length, LastIoReason()).c_str());
     return;
   }
+  Positions.texts[IncludeDepth].resumeAt = Cursor.at;
+  SwitchAway(static_cast<uint16_t>(IncludeDepth + 1));
   IncludeStack[IncludeDepth++] = SourceHandle;
   SourceHandle = handle;
   FileSelect(SourceHandle, 'i');
@@ -201,6 +261,7 @@ void BeginInclude() {
 // The main file resumes in its buffered reader; an include file, unbuffered, has not
 // delivered its end yet.
 void EndInclude() {
+  SwitchAway(static_cast<uint16_t>(IncludeDepth - 1));
   --IncludeDepth;
   FileClose(SourceHandle);
   SourceHandle = IncludeStack[IncludeDepth];
@@ -220,6 +281,7 @@ void ResetSourceInput() {
   IncludeDepth = 0;
   for (int16_t& handle : IncludeStack) handle = NO_HANDLE;
   SwitchObserver = nullptr;
+  Switch = PendingSwitch{};
   CommentWatcher = nullptr;
   FilesRead.clear();
   ResetSourcePositions();

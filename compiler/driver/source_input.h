@@ -1,10 +1,14 @@
 // Source characters for the scanner: comments removed, every character echoed to the
-// listing device, and the switch into and out of include files.
+// listing device, and the switch into and out of include files. The characters are
+// taken from the block of text held in memory (source_position.h); the common step is
+// inline.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "compiler/driver/source_position.h"
 
 constexpr uint16_t MAX_INCLUDE_DEPTH = 8;
 
@@ -22,8 +26,32 @@ void OpenSourceHandle(int16_t handle, const char* shownName);
 // carries the end mark, so that it ends the name for the file layer.
 void WriteFileExtension(char* name, int at, const char* extension);
 
-void GetChar();     // next character with comments removed
-void GetRawChar();  // next character as it stands (strings, the character after "^")
+// The reader's routine for every step that the inline one does not take (a new block,
+// a switch of files, the end of file, a listing other than the ring buffer), and the
+// removal of a comment whose first backslash is the current character.
+void StepSourceChar();
+void SkipComments();
+
+// Next character with comments removed.
+inline void GetChar() {
+  if (Cursor.at < Cursor.last) {
+    uint8_t c = *++Cursor.at;
+    CurChar = c;
+    if (c == '\\') SkipComments();
+    return;
+  }
+  StepSourceChar();
+  if (CurChar == '\\') SkipComments();
+}
+
+// Next character as it stands (strings, the character after "^").
+inline void GetRawChar() {
+  if (Cursor.at < Cursor.last) {
+    CurChar = *++Cursor.at;
+    return;
+  }
+  StepSourceChar();
+}
 
 // Called by the scanner right after the letters of "include"; returns with CurChar on
 // the ";" that ended the statement (or the end of file).

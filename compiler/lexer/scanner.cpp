@@ -70,12 +70,28 @@ bool IsLower(uint16_t c) { return c >= 'a' && c <= 'z'; }
 bool IsUpper(uint16_t c) { return c >= 'A' && c <= 'Z'; }
 bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
 
+// A name's characters after its first, folded to upper case; 0 for every other one.
+constexpr auto NAME_FOLD = [] {
+  std::array<uint8_t, 256> fold{};
+  for (int c = 'A'; c <= 'Z'; ++c) fold[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+  for (int c = 'a'; c <= 'z'; ++c) fold[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 'A');
+  for (int c = '0'; c <= '9'; ++c) fold[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+  fold['_'] = '_';
+  return fold;
+}();
+
+// The next character when the inline step can take it (in the block, no comment
+// there), else 0x100: the caller then takes it with GetChar. A run of characters taken
+// this way leaves CurChar behind; the GetChar that ends the run sets it.
+uint16_t PeekInBlock() { return Cursor.at < Cursor.last ? Cursor.at[1] : 0x100; }
+
 // Blanks are every character up to 0x20. The end of an include file resumes the file
 // that included it; the end of the main file is the end-of-file token, delivered
 // without reading on. Returns false in that case.
 bool SkipBlanks() {
   while (CurChar <= ' ') {
     if (CurChar != CH_EOF) {
+      for (uint16_t c = PeekInBlock(); c <= ' ' && c != CH_EOF; c = PeekInBlock()) ++Cursor.at;
       GetChar();
     } else if (IncludeDepth > 0) {
       EndInclude();
@@ -89,9 +105,12 @@ bool SkipBlanks() {
   return true;
 }
 
+// The scanners of words, names and symbols stay functions of their own: GetToken, which
+// every token passes, then keeps a small frame.
+
 // word: lower-case letter, any character, then lower-case letters; the code takes
 // the first, the second whatever it is, and the third when it is a lower-case letter.
-void ScanWord() {
+[[gnu::noinline]] void ScanWord() {
   TokenClass = TC_SYMBOL;
   Token = CurChar;
   GetChar();
@@ -101,7 +120,10 @@ void ScanWord() {
     Token = static_cast<uint16_t>(Token + CurChar);
     GetChar();
   }
-  while (IsLower(CurChar)) GetChar();
+  while (IsLower(CurChar)) {
+    while (IsLower(PeekInBlock())) ++Cursor.at;
+    GetChar();
+  }
 }
 
 // true and false are integer constants; every other word stays a symbol.
@@ -113,27 +135,32 @@ void ClassifyWord() {
   }
 }
 
-uint16_t UpperCase(uint16_t c) { return IsLower(c) ? static_cast<uint16_t>(c - 'a' + 'A') : c; }
-
 // name: (capital letter | "_") {letter | digit | "_"}, folded to upper case.
-void ScanName() {
+[[gnu::noinline]] void ScanName() {
   TokenClass = TC_NAME;
   Token = 0;
   int length = 0;
   uint16_t hash = 0;
   uint16_t c = CurChar;
+  static_assert(NAME_LENGTH == 16);
+  constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020ull;  // the padding, written first
+  std::memcpy(NameBuf, &EIGHT_BLANKS, 8);
+  std::memcpy(NameBuf + 8, &EIGHT_BLANKS, 8);
   do {
     if (length < NAME_LENGTH) {
       NameBuf[length++] = static_cast<char>(c);
       hash = static_cast<uint16_t>(hash + c);
     }
+    uint16_t next = PeekInBlock();
+    if (next < 0x100 && NAME_FOLD[next] != 0) {
+      ++Cursor.at;
+      c = NAME_FOLD[next];
+      continue;
+    }
     GetChar();
-    c = UpperCase(CurChar);
-  } while (IsUpper(c) || IsDigit(c) || c == '_');
-  for (; length < NAME_LENGTH; ++length) {
-    NameBuf[length] = ' ';
-    hash = static_cast<uint16_t>(hash + ' ');
-  }
+    c = NAME_FOLD[CurChar & 0xFF];
+  } while (c != 0);
+  hash = static_cast<uint16_t>(hash + ' ' * (NAME_LENGTH - length));
   NameHash = hash % 256;
 }
 
@@ -145,7 +172,7 @@ void ScanStringOpener() {
 }
 
 // Only ":=", ">=", "<=", "<<" and ">>" are joined; "<>" and "==" stay two tokens.
-void ScanSymbol() {
+[[gnu::noinline]] void ScanSymbol() {
   TokenClass = TC_SYMBOL;
   Token = CurChar;
   GetChar();
@@ -202,8 +229,6 @@ void GetToken() {
     }
   }
 }
-
-bool IsSymbolToken(uint16_t code) { return TokenClass == TC_SYMBOL && Token == code; }
 
 void TakeSymbolOrKeepToken(uint16_t code, uint16_t n) {
   if (IsSymbolToken(code)) GetToken();

@@ -83,7 +83,7 @@ extern uint16_t NameHash;          // sum of the 16 characters of NameBuf, modul
 void GetToken();
 
 // True when the current token is the symbol (class TC_SYMBOL) with this code.
-bool IsSymbolToken(uint16_t code);
+inline bool IsSymbolToken(uint16_t code) { return TokenClass == TC_SYMBOL && Token == code; }
 // The expected symbol is taken; any other token is error n and stays current, for the
 // caller to go on from.
 void TakeSymbolOrKeepToken(uint16_t code, uint16_t n);

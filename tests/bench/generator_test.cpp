@@ -85,6 +85,24 @@ TEST(GeneratedLargest, CompilesToAboutSixtyKilobytesOfCode) {
   EXPECT_GE(CodeBytes(run.console), 56 * 1024);
 }
 
+// Beyond the largest size the program grows by commentary only: the same code, no error,
+// and every byte of it read (each unit's file is included once).
+TEST(GeneratedCommented, HasTheLargestCodeWithCommentaryToItsSize) {
+  GeneratedProgram largest = Generate("largest", 1);
+  GeneratedProgram program = Generate("commented", 1);
+  EXPECT_GE(program.Bytes(), 345000u);
+  EXPECT_EQ(program.files.size(), largest.files.size());
+  ScratchDir dir, largestDir;
+  WriteProgram(program, dir.Path());
+  WriteProgram(largest, largestDir.Path());
+  ProgramRun run = RunInProcess(dir, CompilerMain, "compiler", {"PROG"}, "");
+  ProgramRun largestRun = RunInProcess(largestDir, CompilerMain, "compiler", {"PROG"}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.console.find("\r\nERRORS DETECTED: 0\r\n"), std::string::npos) << Visible(run.console);
+  EXPECT_EQ(CountOf(run.console, "INCLUDING-"), program.files.size() - 1);
+  EXPECT_EQ(run.files.at("PROG.ZRC"), largestRun.files.at("PROG.ZRC"));
+}
+
 // The real programs, as the benchmark and the output comparison start them.
 TEST(GeneratedSmall, CompilesAndLoadsAsProcesses) {
   ScratchDir dir;

@@ -103,6 +103,73 @@ const RecordCase kRecords[] = {
 INSTANTIATE_TEST_SUITE_P(Reports, DiagnosticRecord, testing::ValuesIn(kRecords),
                          RowName);
 
+// Places where one block of the source text held (8,192 bytes) ends and the next
+// begins, at 65,536. The text before them is 1,023 lines of 64 bytes (65,472 bytes),
+// each a closed comment, their ends LF, CR LF and CR in turn, then one line that moves
+// the case onto the block's end; the reported line is therefore 1,025.
+std::string BeforeTheBoundary(size_t padBytes, const std::string& padEnd) {
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  std::string text;
+  for (int k = 0; k < 1023; ++k) {
+    std::string end = ends[k % 3];
+    text += "\\" + std::string(62 - end.size(), 'f') + "\\" + end;
+  }
+  return text + "\\" + std::string(padBytes - 2 - padEnd.size(), 'p') + "\\" + padEnd;
+}
+
+TEST(DiagnosticRecord, PlacesAcrossTheSourceBlocks) {
+  struct Case {
+    const char* name;
+    std::string source;
+    uint64_t lineStart;
+    uint32_t endColumn;
+  };
+  const Case cases[] = {
+      // "Yvalue" from 65,534 to 65,539.
+      {"a name across the boundary", BeforeTheBoundary(56, "\n") + "begin Yvalue end", 65528, 13},
+      // CR at 65,535, LF at 65,536: one line end.
+      {"a CR LF across the boundary", BeforeTheBoundary(65, "\r\n") + "begin Y end", 65537, 8},
+      // A lone CR as the block's last byte.
+      {"a lone CR at the block's end", BeforeTheBoundary(64, "\r") + "begin Y end", 65536, 8},
+      // The comment after the name starts at 65,534, before the boundary, and ends after it.
+      {"a comment after the name across the boundary", BeforeTheBoundary(54, "\n") + "begin Yv\\note\\ end",
+       65526, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.Write("MAIN.MRV", c.source);
+    Seen.clear();
+    RunInProcess(dir, CompileWithObserver, "compiler", {}, "Y\nY\n");
+    ASSERT_FALSE(Seen.empty());
+    const Diagnostic& d = Seen.front();
+    EXPECT_EQ(d.number, 10);
+    EXPECT_EQ(d.line, 1025u);
+    EXPECT_EQ(d.lineStart, c.lineStart);
+    EXPECT_EQ(d.column, 7u);
+    EXPECT_EQ(d.endColumn, c.endColumn);
+  }
+}
+
+// Include files at the same depth are read into the same buffer one after the other:
+// where a comment ended in the first says nothing about the second, whose name ends at
+// the byte where A's comment ended.
+TEST(DiagnosticRecord, AnIncludeFileStartsWithoutTheCommentOfTheOneBefore) {
+  ScratchDir dir;
+  dir.Write("MAIN.MRV", "begin include A; include B; end");
+  dir.Write("A.MRV", "\\c\\ ");
+  dir.Write("B.MRV", "Yab end");
+  Seen.clear();
+  RunInProcess(dir, CompileWithObserver, "compiler", {}, "Y\nY\n");
+  ASSERT_FALSE(Seen.empty());
+  const Diagnostic& d = Seen.front();
+  EXPECT_STREQ(d.file, "B.MRV");
+  EXPECT_EQ(d.number, 10);
+  EXPECT_EQ(d.line, 1u);
+  EXPECT_EQ(d.column, 1u);
+  EXPECT_EQ(d.endColumn, 4u);
+}
+
 // A new run starts with the standard-error writer as its observer: the observer of an
 // earlier run hears nothing of it.
 TEST(DiagnosticRecord, ObserverIsSetAfreshEveryRun) {

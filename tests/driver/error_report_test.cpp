@@ -37,6 +37,21 @@ TEST(ErrorReport, TheReplayShowsTheLast255CharactersRead) {
                                           "\";\" EXPECTED BUT NOT FOUND\r\n" + kPrompt + "y\r\n"));
 }
 
+// The source is held a block of 8,192 bytes at a time: the replay takes the end of one
+// block and the start of the next. A 0x1A inside the file ends the comment it stands in
+// and the reading, and is no source character: the replay leaves it out.
+TEST(ErrorReport, TheReplayRunsOnAcrossTheSourceBlocks) {
+  std::string source;
+  while (source.size() < 65536 + 100) source += "0123456789";
+  SourceRun run = Report(41, source, "y\n");
+  EXPECT_EQ(Visible(run.console), Visible(source.substr(source.size() - 255) + "\r\n" + Header(41) +
+                                          "\";\" EXPECTED BUT NOT FOUND\r\n" + kPrompt + "y\r\n"));
+  std::string tail = std::string(200, 'a') + "\\b\x1A" + "c\\";
+  run = Report(41, std::string(65536 - 100, ' ') + tail, "y\n");
+  EXPECT_EQ(Visible(run.console), Visible(std::string(53, ' ') + std::string(200, 'a') + "\\b\r\n" +
+                                          Header(41) + "\";\" EXPECTED BUT NOT FOUND\r\n" + kPrompt + "y\r\n"));
+}
+
 TEST(ErrorReport, WithTheListingOnTheConsoleThereIsNoReplay) {
   SourceRun run = Report(70, "AB", "\n", true);
   EXPECT_EQ(Visible(run.console), Visible("AB" + Header(70) + "BAD FILE SPEC\r\n" + kPrompt + "\r\n"));

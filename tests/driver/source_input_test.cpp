@@ -4,6 +4,7 @@
 
 #include "compiler/driver/error_report.h"
 #include "compiler/driver/source_input.h"
+#include "compiler/lexer/scanner.h"
 #include "tests/support/source_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/transcripts.h"
@@ -229,6 +230,23 @@ TEST(SourceInput, TheRingReplayRunsThroughAnEndedIncludeFile) {
   EXPECT_EQ(Visible(run.console),
             Visible("INCLUDING-F.MRV\r\n1 include F;2\n+\r\n" +
                     ErrorReport(41, "\";\" EXPECTED BUT NOT FOUND", "\r\n")));
+}
+
+// An error inside an include file replays the including text before it and the include
+// file's own text up to the current character (the blank after the name), also when
+// the include file is longer than a block of the text held.
+TEST(SourceInput, TheRingReplayInsideAnIncludeFile) {
+  auto toTheName = [] {
+    do GetToken();
+    while (TokenClass != TC_NAME && !(TokenClass == TC_SYMBOL && Token == TK_EOF));
+    ReportError(ERR_UNDECLARED_NAME);
+  };
+  SourceRun run = ReadMain("1 include F; 3", toTheName, {{"F.MRV", "2 Y 4"}});
+  EXPECT_EQ(Visible(run.console), Visible("INCLUDING-F.MRV\r\n1 include F;2 Y \r\n" +
+                                          ErrorReport(10, "UNDECLARED NAME", "\r\n")));
+  run = ReadMain("1 include F; 3", toTheName, {{"F.MRV", std::string(20000, ' ') + "2 Y 4"}});
+  EXPECT_EQ(Visible(run.console), Visible("INCLUDING-F.MRV\r\n" + std::string(251, ' ') + "2 Y \r\n" +
+                                          ErrorReport(10, "UNDECLARED NAME", "\r\n")));
 }
 
 }  // namespace

@@ -47,6 +47,26 @@ TEST(OutputFaults, ADeclinedPromptStillReplacesTheZrcFile) {
              .status = 1, .made = {{"PROG.ZRC", ""}}});
 }
 
+// Declined after many kilobytes of ZRC text: the file holds the whole blocks of the
+// output buffer written so far, as the device wrote them, the start of what the program
+// without the error compiles to.
+TEST(OutputFaults, ADeclinedPromptLeavesTheBlocksWritten) {
+  std::string program = LongProgram();
+  ScratchDir whole;
+  whole.Write("PROG.MRV", program);
+  ProgramRun complete = RunExecutable(whole, ToolPath(Tool::Compiler), {"PROG"}, "");
+  const std::string& zrc = complete.files["PROG.ZRC"];
+  ASSERT_GT(zrc.size(), 8192u);
+  ScratchDir dir;
+  dir.Write("PROG.MRV", program.replace(program.rfind("X:= 0"), 1, "Y"));
+  ProgramRun declined = RunExecutable(dir, ToolPath(Tool::Compiler), {"PROG"}, "n\n");
+  EXPECT_EQ(declined.status, 1);
+  const std::string& kept = declined.files["PROG.ZRC"];
+  EXPECT_EQ(kept.size() % 1024, 0u);
+  EXPECT_GT(kept.size() + 1024, zrc.size() - 64);  // the error is in the last statement
+  EXPECT_EQ(kept, zrc.substr(0, kept.size()));
+}
+
 TEST(OutputFaults, AFileSizeLimitLeavesThePreviousOutput) {
   {
     SCOPED_TRACE("compiler");

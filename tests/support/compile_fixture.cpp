@@ -73,8 +73,9 @@ void RecordResult(CompileResult& r) {
   r.realLit.assign(RealLit, RealLit + 5);
 }
 
-// Closing the disk-file device writes out what its buffer holds, so that the text
-// written before a first error (after which OutputDevice is the null device) is seen.
+// Writing out the stage and closing the disk-file device keep what was written, so
+// that the text written before a first error (after which OutputDevice is the null
+// device) is seen.
 void PieceBody() {
   ResetCompiler();
   OpenFiles(activeSetup->optimize);
@@ -87,6 +88,7 @@ void PieceBody() {
   else
     CompileExpression();
   RecordResult(*activeResult);
+  WriteStagedOutput();  // the writer's last record, as the end mark would write it
   DevClose(DEV_FILE);
   FileClose(ZrcHandle);
   FileClose(SourceHandle);

@@ -30,6 +30,7 @@ void EmitBody() {
   OpenDevices();
   (*activeCalls)();
   activeRun->locationCounter = LocationCounter;
+  WriteStagedOutput();  // the writer's last record, as the end mark would write it
   DevClose(DEV_FILE);
   FileClose(handle);
 }
