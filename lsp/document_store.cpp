@@ -175,6 +175,10 @@ const std::optional<std::string>& DocumentStore::TextOf(const std::string& path)
   return found->second;
 }
 
+std::string DocumentStore::IncludeDirectoryOf(const Document& document) const {
+  return includeRoot_.empty() ? IncludeDirectory(document) : includeRoot_;
+}
+
 std::string IncludeDirectory(const Document& document) {
   if (document.path) return fs::path(*document.path).parent_path();
   std::error_code error;

@@ -49,9 +49,15 @@ class DocumentStore {
   static std::string IncludePath(const std::string& dir, std::string_view name);
   // The disk is read afresh from now on (a save, a file changed by other hands).
   void ForgetDisk();
+  // Include names read from one directory for every document (the workspace root), as a
+  // compiler started there reads them; "" reads them beside each document.
+  void SetIncludeRoot(std::string root) { includeRoot_ = std::move(root); }
+  // The directory against which the document's include names are read.
+  std::string IncludeDirectoryOf(const Document& document) const;
 
  private:
   std::map<std::string, Document> documents_;
+  std::string includeRoot_;
   // The disk as last read: the entries of a directory, the text of a file (none: it
   // could not be read as a source).
   mutable std::map<std::string, std::vector<std::string>> directories_;

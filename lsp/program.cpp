@@ -83,7 +83,7 @@ const SourceText* Program::FileOf(uint32_t file) const {
 Program CompileProgram(const Document& main, const DocumentStore& store, Analyzer& analyzer) {
   Program program;
   program.files.push_back(SourceText{0, main.uri, main.text});
-  ProgramReader reader(store, IncludeDirectory(main), program);
+  ProgramReader reader(store, store.IncludeDirectoryOf(main), program);
   try {
     program.result = analyzer.Analyze(program.files.front(), reader);
   } catch (const std::exception& failure) {

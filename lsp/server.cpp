@@ -301,12 +301,32 @@ void Server::HandleNotification(const std::string& method, const json& params) {
 
 // ---- lifecycle
 
+// With the initialization option "includeFrom": "workspace", include names are read from
+// the workspace root (the first workspace folder, else rootUri), as by a compiler started
+// there; otherwise beside each document, as by a compiler started in its directory.
+static std::string IncludeRootOf(const json& params) {
+  const json* options = params.contains("initializationOptions") ? &params["initializationOptions"] : nullptr;
+  if (options == nullptr || !options->is_object() || options->value("includeFrom", json()) != "workspace")
+    return "";
+  const json* uri = nullptr;
+  if (params.contains("workspaceFolders") && params["workspaceFolders"].is_array() &&
+      !params["workspaceFolders"].empty() && params["workspaceFolders"][0].is_object() &&
+      params["workspaceFolders"][0].contains("uri"))
+    uri = &params["workspaceFolders"][0]["uri"];
+  else if (params.contains("rootUri"))
+    uri = &params["rootUri"];
+  if (uri == nullptr || !uri->is_string()) return "";
+  std::optional<std::string> path = UriToPath(uri->get<std::string>());
+  return path ? *path : "";
+}
+
 json Server::Initialize(const json& params) {
   if (initialized_) throw ProtocolError{INVALID_REQUEST, "the server is initialized already"};
   if (!params.is_object()) throw ProtocolError{INVALID_PARAMS, "initialize needs its parameters"};
   initialized_ = true;
   watchFiles_ = ClientOffers(params, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
   nestedSymbols_ = ClientOffers(params, {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
+  documents_.SetIncludeRoot(IncludeRootOf(params));
   return {{"capabilities", Capabilities()},
           {"serverInfo", {{"name", "mervo-lsp"}, {"version", ToolChainVersion()}}}};
 }

@@ -283,3 +283,35 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 }  // namespace
+
+// Include names are read beside the document, as by a compiler started in its directory,
+// or from the workspace root when the client asks for it, as by a compiler started there.
+class IncludeDirectories : public testing::TestWithParam<SequenceCase> {};
+TEST_P(IncludeDirectories, AreThoseOfACompilerRun) { RunWithTheCompiler(GetParam()); }
+
+json InitializeFromTheWorkspace() {
+  json message = Initialize();
+  message["params"]["rootUri"] = Uri("");
+  message["params"]["initializationOptions"] = {{"includeFrom", "workspace"}};
+  return message;
+}
+
+const std::string SRC_MAIN = "include defs;\nbegin X:= 1 end\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CompilerAnalysis, IncludeDirectories,
+    testing::Values(
+        SequenceCase{.name = "BesideTheDocument",
+                     .disk = {{"defs.mrv", "int X;\n"}},
+                     .steps = Started({Send(Open("src/main.mrv", SRC_MAIN))}),
+                     .expected = StartedAnswers({Published(
+                         "src/main.mrv",
+                         {DiagnosticError(Range(0, 0, 0, 12), 70, "BAD FILE SPEC"),
+                          DiagnosticError(Range(1, 6, 1, 7), 10, "UNDECLARED NAME")},
+                         1)})},
+        SequenceCase{.name = "FromTheWorkspaceRootWhenAsked",
+                     .disk = {{"defs.mrv", "int X;\n"}},
+                     .steps = {Send(InitializeFromTheWorkspace()), Send(Initialized()),
+                               Send(Open("src/main.mrv", SRC_MAIN))},
+                     .expected = {InitializeResult(), Published("src/main.mrv", json::array(), 1)}}),
+    CaseName);
