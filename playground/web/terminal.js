@@ -5,31 +5,9 @@
 const TAB_WIDTH = 8;
 
 function renderTerminal(bytes) {
-  const lines = [[]];
-  let row = 0;
-  let col = 0;
-  const put = (ch) => {
-    const line = lines[row];
-    while (line.length < col) line.push(' ');
-    line[col++] = ch;
-  };
-  for (let i = 0; i < bytes.length; i++) {
-    const c = bytes.charCodeAt(i);
-    if (c === 0x0D) {
-      col = 0;
-    } else if (c === 0x0A) {
-      row++;
-      col = 0;
-      if (lines.length === row) lines.push([]);
-    } else if (c === 0x09) {
-      col = (Math.floor(col / TAB_WIDTH) + 1) * TAB_WIDTH;
-    } else if (c === 0x08) {
-      if (col > 0) col--;
-    } else if (c >= 0x20 && c !== 0x7F) {
-      put(bytes[i]);
-    }
-  }
-  return lines.map((line) => line.join('')).join('\n');
+  return renderTerminalRuns([[1, bytes]])
+    .map((runs) => runs.map((run) => run[1]).join(''))
+    .join('\n');
 }
 
 // Bytes to and from the strings the page holds: one character per byte, as the tools
