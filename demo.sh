@@ -12,7 +12,7 @@ source scripts/prerequisites.sh
 mervo_prerequisites demo
 name=${1:-primes}
 base=${2:-400}
-cmake -S . -B build-demo -DMERVO_TESTS=OFF -DMERVO_LSP=OFF >/dev/null
+cmake -S . -B build-demo -DMERVO_TESTS=OFF -DMERVO_LSP=OFF -DMERVO_ZRCDBG=OFF >/dev/null
 cmake --build build-demo -j "$(nproc)" --target compiler sxload zrcdis zrcrun >/dev/null
 mkdir -p build-demo/demo
 cp "examples/$name.mrv" build-demo/demo/
