@@ -26,6 +26,8 @@ struct HeldPlace {
   NamePlace place;
 };
 HeldPlace Held;
+// The places of held names are derived only for the name observers that ask for them.
+bool NamePlacesKept = false;
 
 // The code of a spelled word, as ScanWord makes it.
 constexpr uint16_t CodeOfWord(const char* word) {
@@ -255,13 +257,14 @@ HeldName HoldName() {
   HeldName held;
   std::memcpy(held.text, NameBuf, NAME_LENGTH);
   held.hash = NameHash;
-  held.place = CurrentNamePlace();
+  held.place = NamePlacesKept ? CurrentNamePlace() : NamePlace{};
   return held;
 }
 
 void MakeNameCurrent(const HeldName& name) {
   std::memcpy(NameBuf, name.text, NAME_LENGTH);
   NameHash = name.hash;
+  if (!NamePlacesKept) return;
   // The current token's own name needs no place of its own (held around EnterName).
   Held = {!SamePlace(name.place.start, Positions.tokenStart), Positions.tokenStart, name.place};
 }
@@ -282,4 +285,7 @@ void ResetScanner() {
   for (char& c : NameBuf) c = ' ';
   NameHash = 0;
   Held = HeldPlace{};
+  NamePlacesKept = false;
 }
+
+void KeepNamePlaces(bool keep) { NamePlacesKept = keep; }

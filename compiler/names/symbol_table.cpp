@@ -127,7 +127,11 @@ void LookupDeclaredName() {
   Observers.used = used;
 }
 
-void SetNameObservers(const NameObservers& observers) { Observers = observers; }
+void SetNameObservers(const NameObservers& observers) {
+  Observers = observers;
+  KeepNamePlaces(observers.entered != nullptr || observers.used != nullptr ||
+                 observers.releasing != nullptr);
+}
 
 void SetSymbolKind(uint16_t index, uint8_t kind) { SymbolKinds[index] = kind; }
 
