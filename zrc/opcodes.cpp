@@ -3,13 +3,8 @@
 // decoder of an instruction's operands.
 #include "zrc/opcodes.h"
 
-namespace {
-
-constexpr int PUSHS_ROW = 0x40;
-constexpr int LODS_ROW = 0x41;
-
 // Rows 0x00 to 0x3F by opcode, then the PUSHS range and the LODS range.
-constexpr OpcodeInfo OPCODE_TABLE[] = {
+constexpr OpcodeInfo OPCODE_TABLE[OPCODE_ROWS] = {
     {"EXIT", 1, FORM_NONE, OPERANDS_NONE},  // 00
     {"LOD", 3, FORM_LEVEL_BYTE, OPERANDS_VARIABLE},
     {"LDXB", 3, FORM_LEVEL_BYTE, OPERANDS_VARIABLE},
@@ -78,14 +73,6 @@ constexpr OpcodeInfo OPCODE_TABLE[] = {
     {"LODS", 1, FORM_NONE, OPERANDS_OFFSET_IN_OP},
 };
 static_assert(sizeof(OPCODE_TABLE) / sizeof(OPCODE_TABLE[0]) == LODS_ROW + 1);
-
-}  // namespace
-
-const OpcodeInfo& OpcodeDescription(uint8_t op) {
-  if (op >= LODS) return OPCODE_TABLE[LODS_ROW];
-  if (op >= PUSHS) return OPCODE_TABLE[PUSHS_ROW];
-  return OPCODE_TABLE[op];
-}
 
 namespace {
 

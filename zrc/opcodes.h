@@ -128,7 +128,16 @@ struct OpcodeInfo {
   uint8_t form;
   OperandKind operands;
 };
-const OpcodeInfo& OpcodeDescription(uint8_t op);
+// The emitter asks for every instruction it writes: the look-up is inline.
+constexpr int PUSHS_ROW = 0x40;
+constexpr int LODS_ROW = 0x41;
+constexpr int OPCODE_ROWS = LODS_ROW + 1;
+extern const OpcodeInfo OPCODE_TABLE[OPCODE_ROWS];
+inline const OpcodeInfo& OpcodeDescription(uint8_t op) {
+  if (op >= LODS) return OPCODE_TABLE[LODS_ROW];
+  if (op >= PUSHS) return OPCODE_TABLE[PUSHS_ROW];
+  return OPCODE_TABLE[op];
+}
 
 // One instruction read back from code. Which fields are set follows the operand kind.
 struct Instruction {

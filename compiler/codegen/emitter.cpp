@@ -3,6 +3,8 @@
 // the short or long encodings of constants, jumps and variable access.
 #include "compiler/codegen/emitter.h"
 
+#include <array>
+
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/device_record.h"
 #include "compiler/lexer/literals.h"
@@ -188,9 +190,20 @@ bool RewritePair(uint8_t op, uint16_t value) {
   }
 }
 
+// The opcodes that some rule above may take; every other one is written as it comes.
+constexpr auto REWRITABLE = [] {
+  std::array<bool, 256> rewritable{};
+  for (int op : {ADD, SUB, MUL, EQ, NE, GE, GT, LE, LT, OR, AND, XOR, SHL, SHR,  // folded
+                 IDXA,                                                        // after 0
+                 JPF, NEG, NOT, RTS, STOS})                                   // pairs
+    rewritable[static_cast<size_t>(op)] = true;
+  return rewritable;
+}();
+
 // True when the stage has finished the call itself.
 bool Peephole(uint8_t op, uint16_t value) {
   if (IsTransfer(Look.lastOp)) return true;  // unreachable until a label or a fix-up
+  if (!REWRITABLE[op]) return false;
   return FoldConstants(op) || DropIdentity(op) || RewritePair(op, value);
 }
 
