@@ -226,8 +226,10 @@ void Emit(uint8_t op, uint8_t level, uint16_t value, uint8_t form) {
   if (OptimizeFlag && Peephole(op, value)) return;
   ContinueRecord();
   WriteDataByte(op);
-  if (form & FORM_LEVEL) WriteDataByte(level);
-  WriteOperand(value, form);
+  if (form != FORM_NONE) {  // most instructions are the opcode alone
+    if (form & FORM_LEVEL) WriteDataByte(level);
+    WriteOperand(value, form);
+  }
   SetRecordEnd();
   Remember(op, value, form);
 }
