@@ -3,7 +3,6 @@
 // given up, by searching for the line ends instead of looking at every byte.
 #include "compiler/driver/source_position.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -25,52 +24,43 @@ uint64_t OffsetOf(const SourceBlock& t, const uint8_t* p) {
   return t.offset + static_cast<uint64_t>(p - t.data);
 }
 
-// A line ends at a line feed and at a carriage return that no line feed follows, so a
-// line starts at every byte that follows either a line feed or a carriage return, except
-// the line feed of a carriage return and line feed. Counted over [from, to), from > t.data
-// or the checkpoint's afterCr standing for the byte before from: each byte q adds a line
-// when it is a line feed or follows a carriage return (those two never both start one).
-// The bytes are counted in runs of at most 255 on a byte-sized count, which the compiler
-// keeps many to a register.
-uint32_t LinesEnded(const uint8_t* from, const uint8_t* to, bool afterCr) {
-  uint32_t lines = (*from == CH_LF) | afterCr;
-  for (const uint8_t* q = from + 1; q < to;) {
-    size_t n = std::min(static_cast<size_t>(to - q), size_t{255});
-    uint8_t run = 0;
-    for (size_t i = 0; i < n; ++i) run = static_cast<uint8_t>(run + ((q[i] == CH_LF) | (q[i - 1] == CH_CR)));
-    lines += run;
-    q += n;
+void StepLine(const SourceBlock& t, LineCheckpoint& c, const uint8_t* p) {
+  uint8_t b = *p;
+  if (c.afterCr && b != CH_LF) {  // a lone carriage return ended its line
+    ++c.line;
+    c.lineStart = OffsetOf(t, p);
   }
-  return lines;
+  c.afterCr = b == CH_CR;
+  if (b == CH_LF) {
+    ++c.line;
+    c.lineStart = OffsetOf(t, p) + 1;
+  }
 }
 
-// The offset where the last line that starts in [from, to) starts, when one does.
-bool LastLineStart(const SourceBlock& t, const uint8_t* from, const uint8_t* to, bool afterCr,
-                   uint64_t& start) {
-  for (const uint8_t* q = to; q > from;) {
-    --q;
-    bool afterCrHere = q > from ? q[-1] == CH_CR : afterCr;
-    if (*q == CH_LF) {
-      start = OffsetOf(t, q) + 1;
-      return true;
-    }
-    if (afterCrHere) {  // a lone carriage return before q ended its line
-      start = OffsetOf(t, q);
-      return true;
-    }
-  }
-  return false;
-}
-
-// The checkpoint moved on to the byte at `to`: the lines are counted in one pass that
-// the compiler can do many bytes at a time, and the start of the last one is searched
-// for backwards.
+// The checkpoint moved on to the byte at `to`. The carriage returns are found by a
+// search, and between them the line feeds; only a carriage return and the byte after
+// it are taken by themselves.
 void AdvanceLines(const SourceBlock& t, LineCheckpoint& c, const uint8_t* to) {
   const uint8_t* p = c.at;
   if (p == nullptr || to <= p) return;
-  c.line += LinesEnded(p, to, c.afterCr);
-  LastLineStart(t, p, to, c.afterCr, c.lineStart);
-  c.afterCr = to[-1] == CH_CR;
+  while (p < to) {
+    if (c.afterCr) {
+      StepLine(t, c, p++);
+      continue;
+    }
+    auto cr = static_cast<const uint8_t*>(std::memchr(p, CH_CR, static_cast<size_t>(to - p)));
+    const uint8_t* plain = cr != nullptr ? cr : to;  // line feeds only, up to here
+    for (;;) {
+      auto lf = static_cast<const uint8_t*>(std::memchr(p, CH_LF, static_cast<size_t>(plain - p)));
+      if (lf == nullptr) break;
+      ++c.line;
+      c.lineStart = OffsetOf(t, lf) + 1;
+      p = lf + 1;
+    }
+    if (cr == nullptr) break;
+    StepLine(t, c, cr);
+    p = cr + 1;
+  }
   c.at = to;
 }
 
