@@ -234,7 +234,6 @@ void Emit(uint8_t op, uint8_t level, uint16_t value, uint8_t form) {
   Remember(op, value, form);
 }
 
-
 void MarkLabel() {
   Look.last.op = -1;
   Look.last.reloc = false;

@@ -53,7 +53,6 @@ void StartRecord() {
   PutHexWord(LocationCounter);
 }
 
-
 // The loader patches with its current address, which is the end of the last record;
 // when code was taken back since, an address-only record moves it to LocationCounter.
 void WriteFixUp(uint16_t a) {

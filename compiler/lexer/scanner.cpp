@@ -173,7 +173,7 @@ const uint8_t* NameRunEnd() {
     // block; past the 16th they are only passed over.
     const uint8_t* at = Cursor.at;
     const uint8_t* end = NameRunEnd();
-    size_t kept = std::min(static_cast<size_t>(end - at) + 1, NAME_LENGTH - length);
+    size_t kept = std::min(static_cast<size_t>(end - at) + 1, size_t{NAME_LENGTH} - length);
     for (size_t i = 0; i < kept; ++i) {
       uint8_t c = NAME_FOLD[at[i]];
       NameBuf[length + i] = static_cast<char>(c);
@@ -183,7 +183,7 @@ const uint8_t* NameRunEnd() {
     Cursor.at = end;
     GetChar();  // across the block's edge or a comment, the name may go on
   } while (NAME_FOLD[CurChar & 0xFF] != 0);
-  hash = static_cast<uint16_t>(hash + ' ' * (NAME_LENGTH - length));
+  hash = static_cast<uint16_t>(hash + ' ' * (size_t{NAME_LENGTH} - length));
   NameHash = hash % 256;
 }
 
