@@ -106,14 +106,16 @@ bool StartsLine(std::string_view text, size_t pos) {
   return before == '\n' || (before == '\r' && (pos == text.size() || text[pos] != '\n'));
 }
 
+// The line breaks are found by searches for the next line feed and the next carriage
+// return; each is searched for again only once the lines have passed it.
 LineStarts::LineStarts(std::string_view text) : starts_{0} {
-  for (size_t pos = 0; pos < text.size();) {
-    if (!IsLineBreak(text[pos])) {
-      ++pos;
-      continue;
-    }
-    pos = SkipLineBreak(text, pos);
+  size_t lf = text.find('\n');
+  size_t cr = text.find('\r');
+  while (lf != std::string_view::npos || cr != std::string_view::npos) {
+    size_t pos = SkipLineBreak(text, std::min(lf, cr));
     starts_.push_back(pos);
+    if (lf < pos) lf = text.find('\n', pos);
+    if (cr < pos) cr = text.find('\r', pos);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 enum Opcode : uint8_t {
   EXIT = 0x00,
@@ -128,7 +129,86 @@ struct OpcodeInfo {
   uint8_t form;
   OperandKind operands;
 };
-const OpcodeInfo& OpcodeDescription(uint8_t op);
+// The table is here, not in a source file, so that the emitter's look-up of a fixed
+// opcode is done by the compiler.
+constexpr int PUSHS_ROW = 0x40;
+constexpr int LODS_ROW = 0x41;
+// Rows 0x00 to 0x3F by opcode, then the PUSHS range and the LODS range.
+inline constexpr OpcodeInfo OPCODE_TABLE[] = {
+    {"EXIT", 1, FORM_NONE, OPERANDS_NONE},  // 00
+    {"LOD", 3, FORM_LEVEL_BYTE, OPERANDS_VARIABLE},
+    {"LDXB", 3, FORM_LEVEL_BYTE, OPERANDS_VARIABLE},
+    {"STO", 3, FORM_LEVEL_BYTE, OPERANDS_VARIABLE},
+    {"STXB", 3, FORM_LEVEL_BYTE, OPERANDS_VARIABLE},
+    {"CALL", 4, FORM_LEVEL_ADDRESS, OPERANDS_CALL},
+    {"RET", 1, FORM_NONE, OPERANDS_NONE},
+    {"JMP", 3, FORM_ADDRESS, OPERANDS_ADDRESS},
+    {"JPF", 3, FORM_ADDRESS, OPERANDS_ADDRESS},  // 08
+    {"ENTER", 2, FORM_BYTE, OPERANDS_COUNT},
+    {"ARGS", 2, FORM_BYTE, OPERANDS_COUNT},
+    {"PUSHW", 3, FORM_WORD, OPERANDS_WORD},
+    {"INTR", 2, FORM_BYTE, OPERANDS_COUNT},
+    {"ADD", 1, FORM_NONE, OPERANDS_NONE},
+    {"SUB", 1, FORM_NONE, OPERANDS_NONE},
+    {"MUL", 1, FORM_NONE, OPERANDS_NONE},
+    {"DIV", 1, FORM_NONE, OPERANDS_NONE},  // 10
+    {"NEG", 1, FORM_NONE, OPERANDS_NONE},
+    {"EQ", 1, FORM_NONE, OPERANDS_NONE},
+    {"NE", 1, FORM_NONE, OPERANDS_NONE},
+    {"GE", 1, FORM_NONE, OPERANDS_NONE},
+    {"GT", 1, FORM_NONE, OPERANDS_NONE},
+    {"LE", 1, FORM_NONE, OPERANDS_NONE},
+    {"LT", 1, FORM_NONE, OPERANDS_NONE},
+    {"FORTEST", 3, FORM_ADDRESS, OPERANDS_ADDRESS},  // 18
+    {"FORNEXT", 5, FORM_LEVEL_BYTE, OPERANDS_FOR_NEXT},
+    {"OR", 1, FORM_NONE, OPERANDS_NONE},
+    {"AND", 1, FORM_NONE, OPERANDS_NONE},
+    {"NOT", 1, FORM_NONE, OPERANDS_NONE},
+    {"XOR", 1, FORM_NONE, OPERANDS_NONE},
+    {"IDXA", 1, FORM_NONE, OPERANDS_NONE},
+    {"STI", 1, FORM_NONE, OPERANDS_NONE},
+    {"IDX", 1, FORM_NONE, OPERANDS_NONE},  // 20
+    {"ADDR", 3, FORM_LEVEL_BYTE, OPERANDS_VARIABLE},
+    {"LDXBS", 2, FORM_BYTE, OPERANDS_SHORT_OFFSET},
+    {"JMPB", 2, FORM_BYTE, OPERANDS_BACK},
+    {"PUSHB", 2, FORM_BYTE, OPERANDS_SIGNED_BYTE},
+    {"CASE", 3, FORM_ADDRESS, OPERANDS_ADDRESS},
+    {"JSR", 3, FORM_ADDRESS, OPERANDS_ADDRESS},
+    {"RTS", 1, FORM_NONE, OPERANDS_NONE},
+    {"DROP", 1, FORM_NONE, OPERANDS_NONE},  // 28
+    {"CALLX", 3, FORM_WORD, OPERANDS_EXTERNAL},
+    {"LODR", 3, FORM_LEVEL_BYTE, OPERANDS_VARIABLE},
+    {"STOR", 3, FORM_LEVEL_BYTE, OPERANDS_VARIABLE},
+    {"PUSHR", 6, FORM_REAL, OPERANDS_REAL},
+    {"FADD", 1, FORM_NONE, OPERANDS_NONE},
+    {"FSUB", 1, FORM_NONE, OPERANDS_NONE},
+    {"FMUL", 1, FORM_NONE, OPERANDS_NONE},
+    {"FDIV", 1, FORM_NONE, OPERANDS_NONE},  // 30
+    {"FNEG", 1, FORM_NONE, OPERANDS_NONE},
+    {"FEQ", 1, FORM_NONE, OPERANDS_NONE},
+    {"FNE", 1, FORM_NONE, OPERANDS_NONE},
+    {"FGE", 1, FORM_NONE, OPERANDS_NONE},
+    {"FGT", 1, FORM_NONE, OPERANDS_NONE},
+    {"FLE", 1, FORM_NONE, OPERANDS_NONE},
+    {"FLT", 1, FORM_NONE, OPERANDS_NONE},
+    {"FIDXA", 1, FORM_NONE, OPERANDS_NONE},  // 38
+    {"FIDXP", 1, FORM_NONE, OPERANDS_NONE},
+    {"FIDX", 1, FORM_NONE, OPERANDS_NONE},
+    {"FSTI", 1, FORM_NONE, OPERANDS_NONE},
+    {"STOS", 2, FORM_BYTE, OPERANDS_SHORT_OFFSET},
+    {"STXBS", 2, FORM_BYTE, OPERANDS_SHORT_OFFSET},
+    {"SHL", 1, FORM_NONE, OPERANDS_NONE},
+    {"SHR", 1, FORM_NONE, OPERANDS_NONE},
+    {"PUSHS", 1, FORM_NONE, OPERANDS_CONSTANT_IN_OP},
+    {"LODS", 1, FORM_NONE, OPERANDS_OFFSET_IN_OP},
+};
+static_assert(std::size(OPCODE_TABLE) == LODS_ROW + 1);
+
+constexpr const OpcodeInfo& OpcodeDescription(uint8_t op) {
+  if (op >= LODS) return OPCODE_TABLE[LODS_ROW];
+  if (op >= PUSHS) return OPCODE_TABLE[PUSHS_ROW];
+  return OPCODE_TABLE[op];
+}
 
 // One instruction read back from code. Which fields are set follows the operand kind.
 struct Instruction {

@@ -1,6 +1,7 @@
 // Decoding and encoding the 5-byte real; see real_format.h for the format.
 #include "zrc/real_format.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -64,4 +65,13 @@ RealFit EncodeReal(double x, uint8_t* r) {
   }
   StoreReal(r, b, m);
   return REAL_FITS;
+}
+
+void EncodeWholeNumber(uint16_t n, uint8_t* r) {
+  if (n == 0) {
+    StoreReal(r, REAL_EXCESS, 0);
+    return;
+  }
+  int e = std::bit_width(n) - 1;  // n = 1.f x 2^e
+  StoreReal(r, e + REAL_EXCESS, uint32_t{n} << (REAL_MANTISSA_POINT - e));
 }

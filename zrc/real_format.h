@@ -30,3 +30,6 @@ enum RealFit : uint8_t {
 // dropped), negated for a negative x and normalised again, which moves -2^E one step
 // down to M = 80000000h (so -2^128 still fits, and -2^-128 does not).
 RealFit EncodeReal(double x, uint8_t* r);
+// The same bytes for a whole number from 0 to 65535, formed from the number itself: it
+// always fits, exactly (M is n shifted up to its leading bit at 2^30).
+void EncodeWholeNumber(uint16_t n, uint8_t* r);

@@ -3,6 +3,8 @@
 // the short or long encodings of constants, jumps and variable access.
 #include "compiler/codegen/emitter.h"
 
+#include <array>
+
 #include "compiler/codegen/zrc_writer.h"
 #include "compiler/driver/device_record.h"
 #include "compiler/lexer/literals.h"
@@ -13,17 +15,19 @@ bool FramelessFlag = false;
 
 namespace {
 
-// The look-back of the peephole stage: opcode and operand of the last and the
-// second-last instruction written; -1 when forgotten at a label.
+// An instruction as the peephole stage looks back at it: its opcode (-1 when forgotten
+// at a label), its operand, and whether that is relocatable (a PUSHW of a table
+// address is no constant).
+struct Written {
+  int16_t op = -1;
+  uint16_t value = 0;
+  bool reloc = false;
+};
+
+// The look-back: the last and the second-last instruction written.
 struct LookBack {
-  int16_t lastOp = -1;
-  int16_t prevOp = -1;
-  uint16_t lastValue = 0;
-  uint16_t prevValue = 0;
-  // Whether they carried a relocatable operand: a PUSHW of a table address is no
-  // constant.
-  bool lastReloc = false;
-  bool prevReloc = false;
+  Written last;
+  Written prev;
 };
 LookBack Look;
 RetractObserver RetractWatcher = nullptr;
@@ -52,12 +56,8 @@ void WriteOperand(uint16_t value, uint8_t form) {
 }
 
 void Remember(uint8_t op, uint16_t value, uint8_t form) {
-  Look.prevOp = Look.lastOp;
-  Look.lastOp = op;
-  Look.prevValue = Look.lastValue;
-  Look.lastValue = value;
-  Look.prevReloc = Look.lastReloc;
-  Look.lastReloc = (form & FORM_RELOC) != 0 || form == FORM_ENTRY;
+  Look.prev = Look.last;
+  Look.last = {op, value, (form & FORM_RELOC) != 0 || form == FORM_ENTRY};
 }
 
 // ---- Constants as the peephole stage sees them ----
@@ -66,7 +66,7 @@ bool IsConstant(int16_t op, bool reloc) {
   return (op >= PUSHS && op < LODS) || op == PUSHB || (op == PUSHW && !reloc);
 }
 
-bool LastIsConstant() { return IsConstant(Look.lastOp, Look.lastReloc); }
+bool LastIsConstant() { return IsConstant(Look.last.op, Look.last.reloc); }
 
 // The value the instruction pushes: PUSHS carries it in the opcode, PUSHB as one
 // sign-extended byte.
@@ -78,7 +78,7 @@ uint16_t ConstantValue(int16_t op, uint16_t value) {
 
 uint16_t SizeOf(int16_t op) { return OpcodeDescription(static_cast<uint8_t>(op)).size; }
 
-void RetractLast() { Retract(SizeOf(Look.lastOp)); }
+void RetractLast() { Retract(SizeOf(Look.last.op)); }
 
 // ---- The peephole stage ----
 
@@ -117,12 +117,12 @@ bool FoldedResult(uint8_t op, uint16_t a, uint16_t b, uint16_t& r) {
 }
 
 bool FoldConstants(uint8_t op) {
-  if (!LastIsConstant() || !IsConstant(Look.prevOp, Look.prevReloc)) return false;
+  if (!LastIsConstant() || !IsConstant(Look.prev.op, Look.prev.reloc)) return false;
   uint16_t r = 0;
-  uint16_t a = ConstantValue(Look.prevOp, Look.prevValue);
-  uint16_t b = ConstantValue(Look.lastOp, Look.lastValue);
+  uint16_t a = ConstantValue(Look.prev.op, Look.prev.value);
+  uint16_t b = ConstantValue(Look.last.op, Look.last.value);
   if (!FoldedResult(op, a, b, r)) return false;
-  Retract(static_cast<uint16_t>(SizeOf(Look.lastOp) + SizeOf(Look.prevOp)));
+  Retract(static_cast<uint16_t>(SizeOf(Look.last.op) + SizeOf(Look.prev.op)));
   EmitConstant(static_cast<int16_t>(r));
   return true;
 }
@@ -140,19 +140,19 @@ bool CancelLast(bool applies) {
 }
 
 bool DropIdentity(uint8_t op) {
-  if (Look.lastOp == PUSHS_MINUS_ONE && op == XOR) {
+  if (Look.last.op == PUSHS_MINUS_ONE && op == XOR) {
     Retract(1);
     Emit(NOT, 0, 0);
     return true;
   }
-  return CancelLast(Look.lastOp == PUSHS_MINUS_ONE && op == AND) ||
-         CancelLast(Look.lastOp == PUSHS_ZERO && IsNeutralAfterZero(op));
+  return CancelLast(Look.last.op == PUSHS_MINUS_ONE && op == AND) ||
+         CancelLast(Look.last.op == PUSHS_ZERO && IsNeutralAfterZero(op));
 }
 
 // A conditional jump after a constant either always jumps or never does.
 bool JumpOnConstant(uint16_t target) {
   if (!LastIsConstant()) return false;
-  uint16_t condition = ConstantValue(Look.lastOp, Look.lastValue);
+  uint16_t condition = ConstantValue(Look.last.op, Look.last.value);
   RetractLast();
   if (condition == 0) EmitJump(target);
   return true;
@@ -160,9 +160,9 @@ bool JumpOnConstant(uint16_t target) {
 
 // NEG and NOT cancel in pairs and fold into a constant before them.
 bool FoldUnary(uint8_t op) {
-  if (CancelLast(Look.lastOp == op)) return true;
+  if (CancelLast(Look.last.op == op)) return true;
   if (!LastIsConstant()) return false;
-  uint16_t b = ConstantValue(Look.lastOp, Look.lastValue);
+  uint16_t b = ConstantValue(Look.last.op, Look.last.value);
   RetractLast();
   EmitConstant(static_cast<int16_t>(op == NEG ? 0 - b : ~b));
   return true;
@@ -170,8 +170,8 @@ bool FoldUnary(uint8_t op) {
 
 // A call of a frameless procedure followed by its return becomes a jump to it.
 bool ReturnAfterCall() {
-  if (Look.lastOp != JSR) return false;
-  uint16_t target = Look.lastValue;
+  if (Look.last.op != JSR) return false;
+  uint16_t target = Look.last.value;
   Retract(SizeOf(JSR));
   EmitJump(target);
   return true;
@@ -180,17 +180,28 @@ bool ReturnAfterCall() {
 bool RewritePair(uint8_t op, uint16_t value) {
   switch (op) {
     case JPF: return JumpOnConstant(value);
-    case MUL: return CancelLast(Look.lastOp == PUSHS_ONE);
+    case MUL: return CancelLast(Look.last.op == PUSHS_ONE);
     case NEG: case NOT: return FoldUnary(op);
     case RTS: return ReturnAfterCall();
-    case STOS: return CancelLast(Look.lastOp == LODS + value);  // a variable assigned to itself
+    case STOS: return CancelLast(Look.last.op == LODS + value);  // a variable assigned to itself
     default: return false;
   }
 }
 
+// The opcodes that some rule above may take; every other one is written as it comes.
+constexpr auto REWRITABLE = [] {
+  std::array<bool, 256> rewritable{};
+  for (int op : {ADD, SUB, MUL, EQ, NE, GE, GT, LE, LT, OR, AND, XOR, SHL, SHR,  // folded
+                 IDXA,                                                        // after 0
+                 JPF, NEG, NOT, RTS, STOS})                                   // pairs
+    rewritable[static_cast<size_t>(op)] = true;
+  return rewritable;
+}();
+
 // True when the stage has finished the call itself.
 bool Peephole(uint8_t op, uint16_t value) {
-  if (IsTransfer(Look.lastOp)) return true;  // unreachable until a label or a fix-up
+  if (IsTransfer(Look.last.op)) return true;  // unreachable until a label or a fix-up
+  if (!REWRITABLE[op]) return false;
   return FoldConstants(op) || DropIdentity(op) || RewritePair(op, value);
 }
 
@@ -215,17 +226,17 @@ void Emit(uint8_t op, uint8_t level, uint16_t value, uint8_t form) {
   if (OptimizeFlag && Peephole(op, value)) return;
   ContinueRecord();
   WriteDataByte(op);
-  if (form & FORM_LEVEL) WriteDataByte(level);
-  WriteOperand(value, form);
+  if (form != FORM_NONE) {  // most instructions are the opcode alone
+    if (form & FORM_LEVEL) WriteDataByte(level);
+    WriteOperand(value, form);
+  }
   SetRecordEnd();
   Remember(op, value, form);
 }
 
-void Emit(uint8_t op, uint8_t level, uint16_t value) { Emit(op, level, value, OpcodeDescription(op).form); }
-
 void MarkLabel() {
-  Look.lastOp = -1;
-  Look.lastReloc = false;
+  Look.last.op = -1;
+  Look.last.reloc = false;
 }
 
 // What was taken back is no instruction to look back at.
@@ -270,7 +281,7 @@ void PatchJump(uint16_t at) {
   MarkLabel();
 }
 
-bool LastPushesZero() { return Look.lastOp == PUSHS_ZERO; }
+bool LastPushesZero() { return Look.last.op == PUSHS_ZERO; }
 
 void SetFrameless(bool frameless) { FramelessFlag = frameless; }
 

@@ -5,17 +5,22 @@
 
 #include <cstdint>
 
+#include "zrc/opcodes.h"
+
 // The procedure being compiled has no frame of its own: its variables are reached in
 // its caller's frame, never with the short forms of the current frame. Set by the block
 // compiler.
 extern bool FramelessFlag;
 void SetFrameless(bool frameless);
 
-// Writes op with the operand form that the opcode table gives it.
-void Emit(uint8_t op, uint8_t level, uint16_t value);
 // Writes op with another form: a relocatable table address for PUSHW, a table address
 // and three zero bytes for PUSHR, an entry mark for JMP.
 void Emit(uint8_t op, uint8_t level, uint16_t value, uint8_t form);
+// Writes op with the operand form that the opcode table gives it (found while compiling
+// when op is fixed).
+inline void Emit(uint8_t op, uint8_t level, uint16_t value) {
+  Emit(op, level, value, OpcodeDescription(op).form);
+}
 void MarkLabel();  // the current address is a jump target: forget the last instruction
 void Retract(uint16_t n);  // takes back the last n bytes of code
 

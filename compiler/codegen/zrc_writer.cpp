@@ -12,9 +12,6 @@ int32_t RecordEnd = -1;
 
 namespace {
 
-// The longest piece written at once: a line break, ";" or "^" and a word.
-constexpr size_t LONGEST_PIECE = 8;
-
 // Makes room on the stage for the next piece.
 void Room() {
   if (StagedOutput.count > OUTPUT_STAGE_SIZE - LONGEST_PIECE) WriteStagedOutput();
@@ -56,12 +53,6 @@ void StartRecord() {
   PutHexWord(LocationCounter);
 }
 
-void ContinueRecord() {
-  if (LocationCounter != RecordEnd) StartRecord();
-}
-
-void SetRecordEnd() { RecordEnd = LocationCounter; }
-
 // The loader patches with its current address, which is the end of the last record;
 // when code was taken back since, an address-only record moves it to LocationCounter.
 void WriteFixUp(uint16_t a) {
@@ -78,16 +69,10 @@ void WriteFixUp(uint16_t a) {
   PutHexWord(static_cast<uint16_t>(a + 1));
 }
 
-// The most frequent piece: written with one look at the stage's count.
-void WriteDataByte(uint8_t b) {
-  size_t n = StagedOutput.count;
-  if (n > OUTPUT_STAGE_SIZE - LONGEST_PIECE) {
-    WriteStagedOutput();
-    n = 0;
-  }
-  StagedOutput.chars[n] = static_cast<uint8_t>(HexDigits[(b >> 4) & 0xF]);
-  StagedOutput.chars[n + 1] = static_cast<uint8_t>(HexDigits[b & 0xF]);
-  StagedOutput.count = n + 2;
+// The data byte at the edges: the stage full, or the code space at its end.
+void WriteDataByteAtEdge(uint8_t b) {
+  Room();
+  PutHexByte(b);
   if (LocationCounter == 0xFFFF) AdvanceLocation(1);  // past the code space: error 2
   ++LocationCounter;
 }

@@ -4,6 +4,7 @@
 #include "compiler/driver/source_input.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,16 @@ constexpr auto COMMENT_ENDS = [] {
   ends[CH_LF] = ends['\\'] = ends[CH_EOF] = true;
   return ends;
 }();
+
+// The first character in [p, end) that ends a comment, or end. A comment ends on its
+// line: the line feed is found by a search, and the other two before it.
+const uint8_t* FindCommentEnd(const uint8_t* p, const uint8_t* end) {
+  auto find = [p](uint8_t c, const uint8_t* limit) {
+    auto found = static_cast<const uint8_t*>(std::memchr(p, c, static_cast<size_t>(limit - p)));
+    return found != nullptr ? found : limit;
+  };
+  return find(CH_EOF, find('\\', find(CH_LF, end)));
+}
 
 void NoteSwitch() {
   if (SwitchObserver != nullptr) SwitchObserver(IncludeDepth);
@@ -204,7 +215,7 @@ void SkipComments() {
       if (Cursor.at < Cursor.last) {
         const uint8_t* p = Cursor.at + 1;
         const uint8_t* end = Cursor.last + 1;
-        while (p < end && !COMMENT_ENDS[*p]) ++p;
+        p = FindCommentEnd(p, end);
         if (p < end) {
           Cursor.at = p;
           CurChar = *p;

@@ -25,10 +25,13 @@ constexpr Operator PRODUCT_OPERATORS[] = {{'*', MUL, FMUL}, {'/', DIV, FDIV}};
 constexpr Operator RELATIONS[] = {{'=', EQ, FEQ},     {'#', NE, FNE},   {TK_GE, GE, FGE},
                                   {'>', GT, FGT},     {TK_LE, LE, FLE}, {'<', LT, FLT}};
 
+// The current token's class is looked at once, then its code against the table's.
 template <int N>
 const Operator* MatchOperator(const Operator (&table)[N]) {
+  if (TokenClass != TC_SYMBOL) return nullptr;
+  const uint16_t token = Token;
   for (const Operator& op : table) {
-    if (IsSymbolToken(op.token)) return &op;
+    if (op.token == token) return &op;
   }
   return nullptr;
 }

@@ -119,6 +119,11 @@ Literal ScanDecimalLiteral() {
     literal.isReal = true;
     r = ScanExponent(r);
   }
+  if (!literal.isReal && r <= 65535.0) {  // the usual integer: its real needs no double
+    EncodeWholeNumber(literal.value, RealLit);
+    RealLit[5] = RealLit[6] = RealLit[7] = 0;
+    return literal;
+  }
   ConvertRealLit(r);
   if (!literal.isReal && r > 65535.0) ReportError(ERR_NUMBER_OUT_OF_RANGE);
   return literal;

@@ -3,6 +3,7 @@
 // and include statements are carried out here, so that no parser ever sees one.
 #include "compiler/lexer/scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -26,6 +27,8 @@ struct HeldPlace {
   NamePlace place;
 };
 HeldPlace Held;
+// The places of held names are derived only for the name observers that ask for them.
+bool NamePlacesKept = false;
 
 // The code of a spelled word, as ScanWord makes it.
 constexpr uint16_t CodeOfWord(const char* word) {
@@ -85,13 +88,23 @@ constexpr auto NAME_FOLD = [] {
 // this way leaves CurChar behind; the GetChar that ends the run sets it.
 uint16_t PeekInBlock() { return Cursor.at < Cursor.last ? Cursor.at[1] : 0x100; }
 
+// The cursor moved on over the blanks after it that the inline step can take. The walk
+// is on a copy of the cursor: a store through a character pointer would make the
+// compiler read the cursor again at every step.
+void SkipBlanksInBlock() {
+  const uint8_t* at = Cursor.at;
+  const uint8_t* last = Cursor.last;
+  while (at < last && at[1] <= ' ' && at[1] != CH_EOF) ++at;
+  Cursor.at = at;
+}
+
 // Blanks are every character up to 0x20. The end of an include file resumes the file
 // that included it; the end of the main file is the end-of-file token, delivered
 // without reading on. Returns false in that case.
 bool SkipBlanks() {
   while (CurChar <= ' ') {
     if (CurChar != CH_EOF) {
-      for (uint16_t c = PeekInBlock(); c <= ' ' && c != CH_EOF; c = PeekInBlock()) ++Cursor.at;
+      SkipBlanksInBlock();
       GetChar();
     } else if (IncludeDepth > 0) {
       EndInclude();
@@ -135,32 +148,42 @@ void ClassifyWord() {
   }
 }
 
+// The last character of the run of name characters from the cursor's on, in its block.
+// The search is on copies of the cursor: a store through a character pointer would
+// make the compiler read the cursor again at every step.
+const uint8_t* NameRunEnd() {
+  const uint8_t* end = Cursor.at;
+  const uint8_t* last = Cursor.last;
+  while (end < last && NAME_FOLD[end[1]] != 0) ++end;
+  return end;
+}
+
 // name: (capital letter | "_") {letter | digit | "_"}, folded to upper case.
 [[gnu::noinline]] void ScanName() {
   TokenClass = TC_NAME;
   Token = 0;
-  int length = 0;
+  size_t length = 0;
   uint16_t hash = 0;
-  uint16_t c = CurChar;
   static_assert(NAME_LENGTH == 16);
   constexpr uint64_t EIGHT_BLANKS = 0x2020202020202020ull;  // the padding, written first
   std::memcpy(NameBuf, &EIGHT_BLANKS, 8);
   std::memcpy(NameBuf + 8, &EIGHT_BLANKS, 8);
   do {
-    if (length < NAME_LENGTH) {
-      NameBuf[length++] = static_cast<char>(c);
+    // The current character (the cursor's) and the name's characters after it in the
+    // block; past the 16th they are only passed over.
+    const uint8_t* at = Cursor.at;
+    const uint8_t* end = NameRunEnd();
+    size_t kept = std::min(static_cast<size_t>(end - at) + 1, size_t{NAME_LENGTH} - length);
+    for (size_t i = 0; i < kept; ++i) {
+      uint8_t c = NAME_FOLD[at[i]];
+      NameBuf[length + i] = static_cast<char>(c);
       hash = static_cast<uint16_t>(hash + c);
     }
-    uint16_t next = PeekInBlock();
-    if (next < 0x100 && NAME_FOLD[next] != 0) {
-      ++Cursor.at;
-      c = NAME_FOLD[next];
-      continue;
-    }
-    GetChar();
-    c = NAME_FOLD[CurChar & 0xFF];
-  } while (c != 0);
-  hash = static_cast<uint16_t>(hash + ' ' * (NAME_LENGTH - length));
+    length += kept;
+    Cursor.at = end;
+    GetChar();  // across the block's edge or a comment, the name may go on
+  } while (NAME_FOLD[CurChar & 0xFF] != 0);
+  hash = static_cast<uint16_t>(hash + ' ' * (size_t{NAME_LENGTH} - length));
   NameHash = hash % 256;
 }
 
@@ -255,13 +278,14 @@ HeldName HoldName() {
   HeldName held;
   std::memcpy(held.text, NameBuf, NAME_LENGTH);
   held.hash = NameHash;
-  held.place = CurrentNamePlace();
+  held.place = NamePlacesKept ? CurrentNamePlace() : NamePlace{};
   return held;
 }
 
 void MakeNameCurrent(const HeldName& name) {
   std::memcpy(NameBuf, name.text, NAME_LENGTH);
   NameHash = name.hash;
+  if (!NamePlacesKept) return;
   // The current token's own name needs no place of its own (held around EnterName).
   Held = {!SamePlace(name.place.start, Positions.tokenStart), Positions.tokenStart, name.place};
 }
@@ -282,4 +306,7 @@ void ResetScanner() {
   for (char& c : NameBuf) c = ' ';
   NameHash = 0;
   Held = HeldPlace{};
+  NamePlacesKept = false;
 }
+
+void KeepNamePlaces(bool keep) { NamePlacesKept = keep; }

@@ -115,6 +115,9 @@ void MakeNameCurrent(const HeldName& name);
 // current when a held name was made current again still is, the held name's. For the
 // observers of declarations and uses.
 NamePlace CurrentNamePlace();
+// Held names keep their places only while this is on (off after the reset): deriving a
+// place costs a search of the text, which a run without name observers never asks for.
+void KeepNamePlaces(bool keep);
 
 // The reserved words as the scanner reads them (it tells them apart by their first
 // three letters), in alphabetical order; "true" and "false" among them.

@@ -49,13 +49,11 @@ NameWords WordsOf(const char* name) {
   return words;
 }
 
-// The chain of entry n: the sum of its 16 stored characters modulo 256, computed again
-// as the scanner computed NameHash when the name was read, so that the two agree.
-uint8_t ChainOf(uint16_t n) {
-  unsigned sum = 0;
-  for (char c : StoredNames[n]) sum += static_cast<uint8_t>(c);
-  return static_cast<uint8_t>(sum);
-}
+// The chain that each entry was linked into: the NameHash of its name when it was
+// entered, kept so that releasing an entry needs no sum of its characters.
+uint8_t StoredChains[NAME_CAPACITY];
+
+uint8_t ChainOf(uint16_t n) { return StoredChains[n]; }
 
 // Takes entry n out of its chain; used for the last slot, which is always the newest
 // entry and so the head of its chain, but walked in general to keep the chain sound.
@@ -106,6 +104,7 @@ uint16_t EnterName(uint8_t kind, uint8_t level, uint16_t value) {
   SymbolValues[slot] = value;
   SymbolLinks[slot] = HashHeads[NameHash];
   HashHeads[NameHash] = static_cast<int16_t>(slot);
+  StoredChains[slot] = static_cast<uint8_t>(NameHash);
   NameCount = static_cast<uint16_t>(slot + 1);
   if (Observers.entered != nullptr) Observers.entered(slot);
   return slot;
@@ -127,7 +126,11 @@ void LookupDeclaredName() {
   Observers.used = used;
 }
 
-void SetNameObservers(const NameObservers& observers) { Observers = observers; }
+void SetNameObservers(const NameObservers& observers) {
+  Observers = observers;
+  KeepNamePlaces(observers.entered != nullptr || observers.used != nullptr ||
+                 observers.releasing != nullptr);
+}
 
 void SetSymbolKind(uint16_t index, uint8_t kind) { SymbolKinds[index] = kind; }
 

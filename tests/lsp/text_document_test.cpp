@@ -1,6 +1,9 @@
 // The stored form of texts from the editor, and positions in UTF-16 units over it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "lsp/text_document.h"
 #include "tests/lsp/protocol_driver.h"
 
@@ -58,6 +61,32 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetCase{"PastTheLastLineIsTheEnd", "ab\ncd", {5, 0}, 5},
                     OffsetCase{"TheEmptyLineAfterTheLastEnd", "ab\n", {1, 3}, 3}),
     RowName<OffsetCase>);
+
+struct LineStartsCase {
+  const char* name;
+  std::string text;
+  std::vector<size_t> starts;
+};
+
+class LinesOfAText : public testing::TestWithParam<LineStartsCase> {};
+
+TEST_P(LinesOfAText, StartAfterEachLineEnd) {
+  lsp::LineStarts lines(GetParam().text);
+  std::vector<size_t> starts;
+  for (size_t line = 0; line < lines.Count(); ++line) starts.push_back(lines.Start(line));
+  EXPECT_EQ(starts, GetParam().starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextDocument, LinesOfAText,
+    testing::Values(LineStartsCase{"Empty", "", {0}}, LineStartsCase{"NoLineEnd", "int X;", {0}},
+                    LineStartsCase{"LineFeeds", "ab\ncd\n", {0, 3, 6}},
+                    LineStartsCase{"CrLfIsOneEnd", "ab\r\ncd", {0, 4}},
+                    LineStartsCase{"LoneCrs", "a\rb\r", {0, 2, 4}},
+                    LineStartsCase{"CrCrLf", "a\r\r\nb", {0, 2, 4}},
+                    LineStartsCase{"LfCrIsTwoEnds", "a\n\rb", {0, 2, 3}},
+                    LineStartsCase{"EndsOnlyAtTheStart", "\n\r\n\rx", {0, 1, 3, 4}}),
+    RowName<LineStartsCase>);
 
 TEST(TextDocument, ASliceStaysInsideItsLine) {
   lsp::LineIndex lines("int Count;\r\nbegin end");

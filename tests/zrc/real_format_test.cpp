@@ -75,6 +75,44 @@ TEST(RealEncodingLimits, TwoToThe128Overflows) {
   EXPECT_EQ(EncodeReal(-std::ldexp(1.0, 128) * 1.5, r), REAL_TOO_BIG);
 }
 
+struct WholeCase {
+  std::string name;
+  uint16_t number;
+  std::string bytes;
+};
+
+std::string WholeName(const testing::TestParamInfo<WholeCase>& info) { return info.param.name; }
+
+class WholeNumbers : public testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeNumbers, WorkedBytes) {
+  uint8_t r[REAL_BYTES];
+  EncodeWholeNumber(GetParam().number, r);
+  EXPECT_EQ(HexText(r, REAL_BYTES), GetParam().bytes);
+}
+
+// n = 1.f x 2^e has b = 128 + e and M = n x 2^(30 - e): 65535 = 2^16 - 1 has e = 15 and
+// M = FFFFh x 2^15 = 7FFF8000h; 1000 = 3E8h has e = 9 and M = 3E8h x 2^21 = 7D000000h.
+INSTANTIATE_TEST_SUITE_P(Values, WholeNumbers, testing::Values(
+    WholeCase{"Zero", 0, "80 00 00 00 00"},
+    WholeCase{"One", 1, "80 40 00 00 00"},
+    WholeCase{"Two", 2, "81 40 00 00 00"},
+    WholeCase{"Three", 3, "81 60 00 00 00"},
+    WholeCase{"Ten", 10, "83 50 00 00 00"},
+    WholeCase{"Thousand", 1000, "89 7D 00 00 00"},
+    WholeCase{"TwoToThe15", 32768, "8F 40 00 00 00"},
+    WholeCase{"Largest", 65535, "8F 7F FF 80 00"}), WholeName);
+
+// Every 16-bit number: the same bytes as its double through EncodeReal.
+TEST(WholeNumbersEverywhere, AgreeWithTheDoubleEncoding) {
+  for (uint32_t n = 0; n <= 0xFFFF; ++n) {
+    uint8_t whole[REAL_BYTES], real[REAL_BYTES];
+    EncodeWholeNumber(static_cast<uint16_t>(n), whole);
+    ASSERT_EQ(EncodeReal(static_cast<double>(n), real), REAL_FITS);
+    ASSERT_EQ(HexText(whole, REAL_BYTES), HexText(real, REAL_BYTES)) << n;
+  }
+}
+
 struct DecodeCase {
   std::string name;
   std::string bytes;
