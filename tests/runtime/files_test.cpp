@@ -1,6 +1,8 @@
 // The disk-file device on real files: reading to the end in both modes, the end-of-file
 // markers, the 1024-byte output buffer, and write failures.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -229,6 +231,59 @@ TEST(RegularFiles, AreReadWholeUpToTheirLimit) {
     EXPECT_EQ(ReadRegularFile((dir.Path() + "/" + r.file).c_str(), r.limit, text, cause), r.read);
     EXPECT_EQ(text, r.read ? "0123456789" : "");
     EXPECT_EQ(cause, r.cause);
+  }
+}
+
+// The status of a child process that runs the piece in a run of its own and then raises
+// the signal: 128 + the signal that ended it, or its exit status.
+int StatusOfPieceStoppedBy(const ScratchDir& dir, int sig, const std::function<void()>& piece) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    RunPiece(dir, [&] {
+      piece();
+      raise(sig);
+    });
+    _exit(99);  // the signal did not end the run
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// The ZRC file's stand-in and the side file's (the debug information) are held
+// together: a signal while both are held deletes both and leaves the previous files.
+TEST(HeldFiles, ASignalWhileTheOutputAndTheSideFileAreHeldLeavesNeither) {
+  for (int sig : {SIGTERM, SIGINT, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(sig));
+    ScratchDir dir;
+    const FileSet previous = {{"OUT.ZRC", "old"}, {"OUT.DBG", "older"}};
+    dir.WriteAll(previous);
+    int status = StatusOfPieceStoppedBy(dir, sig, [&] {
+      FileCreateStandIn("OUT.ZRC");
+      FileCreateSideStandIn(dir.Path() + "/OUT.DBG");
+    });
+    EXPECT_EQ(status, 128 + sig);
+    EXPECT_EQ(dir.ReadAll(), previous);
+  }
+}
+
+// Placed, the side file replaces its file; a run that ends without placing it deletes
+// it, the old file staying as it was.
+TEST(HeldFiles, TheSideFileIsPlacedOrDeletedAtTheEnd) {
+  for (bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed" : "not placed");
+    ScratchDir dir;
+    dir.Write("OUT.DBG", "old");
+    RunPiece(dir, [&] {
+      int fd = FileCreateSideStandIn(dir.Path() + "/OUT.DBG");
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(write(fd, "new", 3), 3);
+      close(fd);
+      if (placed) {
+        EXPECT_TRUE(FilePutSideStandInPlace());
+      }
+    });
+    EXPECT_EQ(dir.ReadAll(), (FileSet{{"OUT.DBG", placed ? "new" : "old"}}));
   }
 }
 
