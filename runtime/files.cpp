@@ -195,17 +195,34 @@ int16_t TakeSlot(int16_t slot, int fd, const std::string& path, const struct sta
 
 const char* OperationOf(uint16_t mode) { return mode == 0 ? "open" : "create"; }
 
+// OpenRegularFile, with what the open found (info) for the handle's identity.
+int OpenRegularFileSeen(const char* hostPath, int& error, struct stat& info) {
+  int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : NOT_A_REGULAR_FILE;
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, O_RDONLY);
+  return fd;
+}
+
 // Only a regular file is read (OpenRegularFile); a directory cannot be created over
 // either.
 int OpenHost(const std::string& path, uint16_t mode, struct stat& info) {
   int error = 0;
-  int fd = mode == 0 ? OpenRegularFile(path.c_str(), error)
+  int fd = mode == 0 ? OpenRegularFileSeen(path.c_str(), error, info)
                      : open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     NoteIoCause(OperationOf(mode), path.c_str(), 0, OpenFailureText(mode == 0 ? error : errno));
     return -1;
   }
-  if (mode == 1) NoteEntryMade(path);
+  if (mode == 0) return fd;  // a regular file, as its open saw it
+  NoteEntryMade(path);
   const char* refusal = nullptr;
   if (fstat(fd, &info) != 0) refusal = std::strerror(errno);
   else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
@@ -608,7 +625,15 @@ std::string StandInTarget(const std::string& host) {
 enum class Place : uint8_t { FREE, REGULAR, SPECIAL, REFUSED };
 
 Place PlaceOf(const std::string& target, struct stat& info) {
-  if (stat(target.c_str(), &info) != 0) return Place::FREE;
+  // The run's look at the file, as its check against the source took it.
+  HostEntry found = LookUpEntry(target, true);
+  if (!found.exists) return Place::FREE;
+  info = {};
+  info.st_mode = found.mode;
+  info.st_dev = found.device;
+  info.st_ino = found.inode;
+  info.st_uid = found.owner;
+  info.st_gid = found.group;
   const char* refusal = nullptr;
   if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
   else if (access(target.c_str(), W_OK) != 0) refusal = std::strerror(errno);
@@ -648,16 +673,18 @@ mode_t CreateMode() {
 // set-user-ID, set-group-ID and sticky bits (a file compiled over by another user must
 // not become that user's program), and its owner and group where the process may give
 // them.
-void TakeOverAttributes(int fd, const struct stat* replaced) {
+// What the new file already has (made) is not given again.
+void TakeOverAttributes(int fd, const struct stat& made, const struct stat* replaced) {
   if (replaced == nullptr) {
     fchmod(fd, CreateMode());
     return;
   }
-  if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0 &&
+  bool owned = made.st_uid == replaced->st_uid && made.st_gid == replaced->st_gid;
+  if (!owned && fchown(fd, replaced->st_uid, replaced->st_gid) != 0 &&
       fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0) {
     // the process may not give them: the stand-in stays the process's own
   }
-  fchmod(fd, replaced->st_mode & 0777);
+  if ((made.st_mode & 07777) != (replaced->st_mode & 0777)) fchmod(fd, replaced->st_mode & 0777);
 }
 
 // A new temporary file beside the target, held in the role, that takes its place at
@@ -673,7 +700,7 @@ int CreateStandInBeside(HeldRole role, const std::string& target, const struct s
     fd = -1;
   } else {
     NoteEntryMade(path);
-    TakeOverAttributes(fd, replaced);
+    TakeOverAttributes(fd, info, replaced);
     if (role == HELD_OUTPUT) ReleaseTemporaryFile();
     HoldHostFile(role, path, info);
     std::snprintf(Held[role].standInFor, sizeof Held[role].standInFor, "%s", target.c_str());
@@ -858,19 +885,8 @@ bool FilePutSideStandInPlace() { return PutStandInPlace(HELD_SIDE); }
 void FileDropSideStandIn() { DropHeldFile(HELD_SIDE); }
 
 int OpenRegularFile(const char* hostPath, int& error) {
-  int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : NOT_A_REGULAR_FILE;
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, O_RDONLY);
-  return fd;
+  return OpenRegularFileSeen(hostPath, error, info);
 }
 
 const char* OpenFailureText(int error) {

@@ -347,7 +347,7 @@ HostEntry LookUpEntry(const std::string& path, bool follow) {
   struct stat info;
   HostEntry entry;
   if ((follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0)
-    entry = {true, info.st_mode, info.st_dev, info.st_ino, 0};
+    entry = {true, info.st_mode, info.st_dev, info.st_ino, 0, info.st_uid, info.st_gid};
   else entry.error = errno;
   if (Matching.keep) Matching.entries.push_back({path, follow, entry});
   errno = entry.error;
