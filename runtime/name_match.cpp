@@ -174,9 +174,9 @@ OpenDirectory OpenOf(const std::string& dir) {
   return d;
 }
 
+// Only whether the entry exists is asked: the host need not fill in what a stat gives.
 bool SpellingExists(const OpenDirectory& d, const PathParts& parts, const std::string& spelled) {
-  struct stat info;
-  if (d.fd >= 0) return fstatat(d.fd, spelled.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (d.fd >= 0) return faccessat(d.fd, spelled.c_str(), F_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
   return EntryExists(parts.prefix + spelled);
 }
 
