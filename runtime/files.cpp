@@ -590,7 +590,7 @@ void DropHeldFile(HeldRole role) {
 // The stand-in takes its file's place. Where the file exists the two are exchanged and
 // the old one, now under the stand-in's name, is deleted: a rename that replaces a file
 // makes some file systems write the new one out at once (ext4 does, to keep one of the
-// two whole after a crash), which costs a replacing run more than all its other work.
+// two whole after a crash), which costs more than compiling a small program.
 // Where the file does not exist, or the host cannot exchange, it is a rename. No signal
 // comes between the exchange and the delete, which would leave the old file behind.
 bool PlaceStandIn(const char* standIn, const char* target) {
@@ -599,7 +599,8 @@ bool PlaceStandIn(const char* standIn, const char* target) {
   bool exchanged = renameat2(AT_FDCWD, standIn, AT_FDCWD, target, RENAME_EXCHANGE) == 0;
   // What cannot be deleted (a directory put there meanwhile) is put back, and the rename
   // below refuses it as it would have.
-  if (exchanged && unlink(standIn) != 0) exchanged = renameat2(AT_FDCWD, standIn, AT_FDCWD, target, RENAME_EXCHANGE) != 0;
+  if (exchanged && unlink(standIn) != 0)
+    exchanged = renameat2(AT_FDCWD, standIn, AT_FDCWD, target, RENAME_EXCHANGE) != 0;
   RestoreSignalMask(mask);
   if (exchanged) return true;
 #endif

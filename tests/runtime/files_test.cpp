@@ -287,6 +287,38 @@ TEST(HeldFiles, TheSideFileIsPlacedOrDeletedAtTheEnd) {
   }
 }
 
+// A stand-in takes an existing file's place whole: another name of the old file keeps
+// the old text. A directory put in the file's place meanwhile is refused and stays as it
+// was, and the end of the run deletes the stand-in.
+TEST(HeldFiles, AStandInReplacesOnlyTheNameItStandsFor) {
+  ScratchDir dir;
+  dir.Write("OUT.ZRC", "old");
+  ASSERT_EQ(link((dir.Path() + "/OUT.ZRC").c_str(), (dir.Path() + "/OTHER").c_str()), 0);
+  RunPiece(dir, [&] {
+    int16_t handle = FileCreateStandIn("OUT.ZRC");
+    FileSelect(handle, 'O');
+    DevOpenOutput(DEV_FILE);
+    DevWriteText(DEV_FILE, "new");
+    DevClose(DEV_FILE);
+    FileClose(handle);
+    EXPECT_TRUE(FilePutStandInPlace());
+  });
+  EXPECT_EQ(dir.ReadAll(), (FileSet{{"OUT.ZRC", "new"}, {"OTHER", "old"}}));
+
+  ScratchDir other;
+  other.Write("OUT.ZRC", "old");
+  bool placed = true;
+  RunPiece(other, [&] {
+    FileClose(FileCreateStandIn("OUT.ZRC"));
+    unlink((other.Path() + "/OUT.ZRC").c_str());
+    mkdir((other.Path() + "/OUT.ZRC").c_str(), 0755);
+    other.Write("OUT.ZRC/INSIDE", "kept");
+    placed = FilePutStandInPlace();
+  });
+  EXPECT_FALSE(placed);
+  EXPECT_EQ(other.ReadAll(), (FileSet{{"OUT.ZRC/INSIDE", "kept"}}));
+}
+
 volatile sig_atomic_t HandledSignals = 0;
 void CountSignal(int) { HandledSignals = HandledSignals + 1; }
 
