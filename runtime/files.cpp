@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <algorithm>
 
@@ -142,6 +143,7 @@ struct HeldFile {
   char standInFor[PATH_SIZE] = "";  // the file a held stand-in is to replace
   dev_t device = 0;
   ino_t inode = 0;
+  bool foundFile = true;  // a file stood in the stand-in's place when it was made
 };
 enum HeldRole { HELD_OUTPUT, HELD_SIDE, HELD_ROLES };
 HeldFile Held[HELD_ROLES];
@@ -591,10 +593,11 @@ void DropHeldFile(HeldRole role) {
 // the old one, now under the stand-in's name, is deleted: a rename that replaces a file
 // makes some file systems write the new one out at once (ext4 does, to keep one of the
 // two whole after a crash), which costs more than compiling a small program.
-// Where the file does not exist, or the host cannot exchange, it is a rename. No signal
+// Where the file did not exist, or the host cannot exchange, it is a rename. No signal
 // comes between the exchange and the delete, which would leave the old file behind.
-bool PlaceStandIn(const char* standIn, const char* target) {
+bool PlaceStandIn(const char* standIn, const char* target, bool foundFile) {
 #ifdef RENAME_EXCHANGE
+  if (!foundFile) return rename(standIn, target) == 0;
   sigset_t mask = BlockStopSignals();
   bool exchanged = renameat2(AT_FDCWD, standIn, AT_FDCWD, target, RENAME_EXCHANGE) == 0;
   // What cannot be deleted (a directory put there meanwhile) is put back, and the rename
@@ -664,10 +667,27 @@ int OpenSpecialOutput(const std::string& target, const struct stat& found) {
   return fd;
 }
 
-mode_t CreateMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// A new file under the path, whose last six characters are replaced by letters and
+// digits until the name is one that no entry has; its permission bits are mode less the
+// process's file mode mask, as for any new file. The descriptor, or -1 with errno set.
+int CreateExclusively(std::string& path, mode_t mode) {
+  static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t drawn = 0;  // what earlier names took, so that no two runs' names follow
+  constexpr int ATTEMPTS = 100;
+  const size_t start = path.size() - 6;
+  for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t bits = drawn ^ (static_cast<uint64_t>(now.tv_nsec) << 16) ^
+                    static_cast<uint64_t>(now.tv_sec) ^ reinterpret_cast<uintptr_t>(&now);
+    bits *= 0x9E3779B97F4A7C15u;  // spreads the bits over the six places
+    drawn = bits;
+    for (size_t i = start; i < path.size(); ++i, bits >>= 6) path[i] = LETTERS[bits % 62];
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 // A stand-in takes the permission bits of the file it replaces, but never the
@@ -676,10 +696,7 @@ mode_t CreateMode() {
 // them.
 // What the new file already has (made) is not given again.
 void TakeOverAttributes(int fd, const struct stat& made, const struct stat* replaced) {
-  if (replaced == nullptr) {
-    fchmod(fd, CreateMode());
-    return;
-  }
+  if (replaced == nullptr) return;  // it has the bits of a new file
   bool owned = made.st_uid == replaced->st_uid && made.st_gid == replaced->st_gid;
   if (!owned && fchown(fd, replaced->st_uid, replaced->st_gid) != 0 &&
       fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0) {
@@ -689,12 +706,12 @@ void TakeOverAttributes(int fd, const struct stat& made, const struct stat* repl
 }
 
 // A new temporary file beside the target, held in the role, that takes its place at
-// the end.
+// the end; foundFile tells whether a file stands in that place (true when not known).
 int CreateStandInBeside(HeldRole role, const std::string& target, const struct stat* replaced,
-                        struct stat& info) {
+                        bool foundFile, struct stat& info) {
   std::string path = target + ".XXXXXX";
   sigset_t mask = BlockStopSignals();
-  int fd = mkostemp(path.data(), O_CLOEXEC);
+  int fd = CreateExclusively(path, replaced != nullptr ? replaced->st_mode & 0777 : 0666);
   if (fd < 0 || fstat(fd, &info) != 0) {
     NoteIoCause("create", path.c_str(), errno);
     if (fd >= 0) close(fd);
@@ -705,6 +722,7 @@ int CreateStandInBeside(HeldRole role, const std::string& target, const struct s
     if (role == HELD_OUTPUT) ReleaseTemporaryFile();
     HoldHostFile(role, path, info);
     std::snprintf(Held[role].standInFor, sizeof Held[role].standInFor, "%s", target.c_str());
+    Held[role].foundFile = foundFile;
   }
   RestoreSignalMask(mask);
   return fd;
@@ -715,7 +733,7 @@ int CreateStandInBeside(HeldRole role, const std::string& target, const struct s
 bool PutStandInPlace(HeldRole role) {
   HeldFile& held = Held[role];
   if (held.path[0] == '\0' || held.standInFor[0] == '\0') return true;
-  if (!PlaceStandIn(held.path, held.standInFor)) {
+  if (!PlaceStandIn(held.path, held.standInFor, held.foundFile)) {
     NoteIoCause("rename", held.path, errno);
     return false;
   }
@@ -731,9 +749,8 @@ bool PutStandInPlace(HeldRole role) {
 // host cannot link, it is created exclusively under its name and locked at once.
 int CreateLocked(const std::string& path) {
   std::string draft = path + ".XXXXXX";
-  int fd = mkostemp(draft.data(), O_CLOEXEC);
+  int fd = CreateExclusively(draft, 0666);
   if (fd < 0) return -1;
-  fchmod(fd, CreateMode());
   flock(fd, LOCK_EX);
   int linked = link(draft.c_str(), path.c_str());
   int err = errno;
@@ -825,7 +842,8 @@ int16_t FileCreateStandIn(const char* name) {
     struct stat replaced = info;
     if (place == Place::SPECIAL) fd = OpenSpecialOutput(target, info);
     else if (place != Place::REFUSED)
-      fd = CreateStandInBeside(HELD_OUTPUT, target, place == Place::REGULAR ? &replaced : nullptr, info);
+      fd = CreateStandInBeside(HELD_OUTPUT, target, place == Place::REGULAR ? &replaced : nullptr,
+                               place == Place::REGULAR, info);
   }
   if (fd < 0) return CreateFailed();
   return TakeSlot(slot, fd, target, info);
@@ -878,7 +896,7 @@ void DropTemporaryFile() {
 
 int FileCreateSideStandIn(const std::string& hostPath) {
   struct stat info;
-  return CreateStandInBeside(HELD_SIDE, hostPath, nullptr, info);
+  return CreateStandInBeside(HELD_SIDE, hostPath, nullptr, true, info);
 }
 
 bool FilePutSideStandInPlace() { return PutStandInPlace(HELD_SIDE); }

@@ -308,6 +308,13 @@ void NoteChange(const std::string& path, Change change) {
               names.end());
 }
 
+// A look without following stands for one that follows when the entry is no symbolic
+// link, or is missing: the two would see the same.
+bool ServesFollowing(const KnownEntry& known) {
+  if (known.entry.exists) return !S_ISLNK(known.entry.mode);
+  return known.entry.error == ENOENT || known.entry.error == ENOTDIR;
+}
+
 }  // namespace
 
 bool TakeAmbiguousMatch(std::string& taken, std::string& other) {
@@ -338,7 +345,8 @@ const std::string* ChooseMatchingName(const std::vector<std::string>& names,
 HostEntry LookUpEntry(const std::string& path, bool follow) {
   if (Matching.keep) {
     for (const KnownEntry& known : Matching.entries) {
-      if (known.follow == follow && known.path == path) {
+      if (known.path != path) continue;
+      if (known.follow == follow || (follow && ServesFollowing(known))) {
         errno = known.entry.error;
         return known.entry;
       }
