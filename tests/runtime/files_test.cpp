@@ -319,6 +319,52 @@ TEST(HeldFiles, AStandInReplacesOnlyTheNameItStandsFor) {
   EXPECT_EQ(other.ReadAll(), (FileSet{{"OUT.ZRC/INSIDE", "kept"}}));
 }
 
+// The permission bits a stand-in ends with: those of the file it replaces without the
+// set-user-ID, set-group-ID and sticky bits, whatever the file mode mask; those of any
+// new file where it replaces none. The loader's temporary file is a new file too.
+TEST(HeldFiles, PermissionBitsOfWhatARunCreates) {
+  struct Case {
+    const char* label;
+    mode_t mask;
+    int replacedMode;  // -1: no file in its place
+    bool temporary;    // the loader's temporary file instead of a stand-in
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"new, mask 022", 022, -1, false, 0644},
+      {"new, mask 077", 077, -1, false, 0600},
+      {"replacing 0640, mask 022", 022, 0640, false, 0640},
+      {"replacing 0644, mask 077", 077, 0644, false, 0644},
+      {"replacing 0755, mask 027", 027, 0755, false, 0755},
+      {"replacing 06755, mask 022", 022, 06755, false, 0755},
+      {"replacing 0600, mask 0", 0, 0600, false, 0600},
+      {"temporary, mask 027", 027, -1, true, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    const std::string path = dir.Path() + "/OUT.ZRC";
+    if (c.replacedMode >= 0) {
+      dir.Write("OUT.ZRC", "old");
+      ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.replacedMode)), 0);
+    }
+    mode_t before = umask(c.mask);
+    RunPiece(dir, [&] {
+      if (c.temporary) {
+        FileClose(FileCreateTemporary("OUT.ZRC"));
+        ReleaseTemporaryFile();
+      } else {
+        FileClose(FileCreateStandIn("OUT.ZRC"));
+        EXPECT_TRUE(FilePutStandInPlace());
+      }
+    });
+    umask(before);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected);
+  }
+}
+
 volatile sig_atomic_t HandledSignals = 0;
 void CountSignal(int) { HandledSignals = HandledSignals + 1; }
 
