@@ -365,6 +365,40 @@ TEST(HeldFiles, PermissionBitsOfWhatARunCreates) {
   }
 }
 
+// The stop signals stay caught after a run has placed its output: with nothing held the
+// signal ends the process as its default action would, and deletes nothing. One ignored
+// before the first hold stays ignored through every later hold.
+TEST(HeldFiles, ASignalAfterTheRunsActsAsItsDefaultOrStaysIgnored) {
+  struct Case {
+    const char* label;
+    bool ignoredFirst;
+    int expected;  // the child's status
+  };
+  const Case cases[] = {{"at its default action", false, 128 + SIGTERM}, {"ignored", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (c.ignoredFirst) signal(SIGTERM, SIG_IGN);
+      for (int run = 0; run < 2; ++run) {
+        RunPiece(dir, [] {
+          FileClose(FileCreateStandIn("OUT.ZRC"));
+          FilePutStandInPlace();
+          FileClose(FileCreateStandIn("OUT.DEP"));
+          FilePutStandInPlace();
+        });
+      }
+      raise(SIGTERM);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status), c.expected);
+    EXPECT_EQ(dir.ReadAll(), (FileSet{{"OUT.ZRC", ""}, {"OUT.DEP", ""}}));
+  }
+}
+
 volatile sig_atomic_t HandledSignals = 0;
 void CountSignal(int) { HandledSignals = HandledSignals + 1; }
 
