@@ -596,8 +596,8 @@ void DropHeldFile(HeldRole role) {
 // Where the file did not exist, or the host cannot exchange, it is a rename. No signal
 // comes between the exchange and the delete, which would leave the old file behind.
 bool PlaceStandIn(const char* standIn, const char* target, bool foundFile) {
-#ifdef RENAME_EXCHANGE
   if (!foundFile) return rename(standIn, target) == 0;
+#ifdef RENAME_EXCHANGE
   sigset_t mask = BlockStopSignals();
   bool exchanged = renameat2(AT_FDCWD, standIn, AT_FDCWD, target, RENAME_EXCHANGE) == 0;
   // What cannot be deleted (a directory put there meanwhile) is put back, and the rename
