@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <algorithm>
 
@@ -129,21 +130,28 @@ int MemoryRead(MemorySlot& slot, uint8_t* dst, uint16_t max) {
   return static_cast<int>(count);
 }
 
-// The held temporary file: its host path in a fixed buffer, so that a signal handler
-// can delete it without allocating, and the file's identity, so that it deletes only
-// that file and never one that has taken its name since.
+// The held files: the run's output (a stand-in, or the loader's temporary file) and a
+// side file written beside it. Each keeps its host path in a fixed buffer, so that a
+// signal handler can delete it without allocating, and the file's identity, so that it
+// deletes only that file and never one that has taken its name since.
 constexpr size_t PATH_SIZE = 4096;
 // Every signal whose default action ends the process.
 constexpr int STOP_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,   SIGQUIT, SIGALRM,
                                 SIGXFSZ, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
-constexpr int STOP_SIGNAL_COUNT = sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0];
-char HeldPath[PATH_SIZE] = "";
-char StandInFor[PATH_SIZE] = "";  // the file a held stand-in is to replace
-dev_t HeldDevice = 0;
-ino_t HeldInode = 0;
+struct HeldFile {
+  char path[PATH_SIZE] = "";
+  char standInFor[PATH_SIZE] = "";  // the file a held stand-in is to replace
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool foundFile = true;  // a file stood in the stand-in's place when it was made
+};
+enum HeldRole { HELD_OUTPUT, HELD_SIDE, HELD_ROLES };
+HeldFile Held[HELD_ROLES];
 int HeldLock = -1;  // a descriptor that keeps the lock of a temporary file of its own
-struct sigaction PreviousActions[STOP_SIGNAL_COUNT];
-bool Caught[STOP_SIGNAL_COUNT];  // false: ignored or handled when the hold began, and left so
+// The stop signals are caught from the first hold to the end of the process: a held
+// file is what the handler deletes, and with none held it ends the process as the
+// default action would.
+bool StopSignalsCaught = false;
 
 // ---- names
 
@@ -189,17 +197,34 @@ int16_t TakeSlot(int16_t slot, int fd, const std::string& path, const struct sta
 
 const char* OperationOf(uint16_t mode) { return mode == 0 ? "open" : "create"; }
 
+// OpenRegularFile, with what the open found (info) for the handle's identity.
+int OpenRegularFileSeen(const char* hostPath, int& error, struct stat& info) {
+  int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : NOT_A_REGULAR_FILE;
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, O_RDONLY);
+  return fd;
+}
+
 // Only a regular file is read (OpenRegularFile); a directory cannot be created over
 // either.
 int OpenHost(const std::string& path, uint16_t mode, struct stat& info) {
   int error = 0;
-  int fd = mode == 0 ? OpenRegularFile(path.c_str(), error)
+  int fd = mode == 0 ? OpenRegularFileSeen(path.c_str(), error, info)
                      : open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     NoteIoCause(OperationOf(mode), path.c_str(), 0, OpenFailureText(mode == 0 ? error : errno));
     return -1;
   }
-  if (mode == 1) NoteEntryMade(path);
+  if (mode == 0) return fd;  // a regular file, as its open saw it
+  NoteEntryMade(path);
   const char* refusal = nullptr;
   if (fstat(fd, &info) != 0) refusal = std::strerror(errno);
   else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
@@ -491,15 +516,15 @@ namespace {
 
 // Deletes the held file if its name still designates it. A signal handler calls it: it
 // uses only async-signal-safe calls.
-bool DeleteHeldFile() {
+bool DeleteHeldFile(const HeldFile& held) {
   struct stat info;
-  if (HeldPath[0] == '\0' || lstat(HeldPath, &info) != 0) return false;
-  if (info.st_dev != HeldDevice || info.st_ino != HeldInode) return false;
-  return unlink(HeldPath) == 0;
+  if (held.path[0] == '\0' || lstat(held.path, &info) != 0) return false;
+  if (info.st_dev != held.device || info.st_ino != held.inode) return false;
+  return unlink(held.path) == 0;
 }
 
 void StopOnSignal(int sig) {
-  DeleteHeldFile();
+  for (const HeldFile& held : Held) DeleteHeldFile(held);
   signal(sig, SIG_DFL);
   raise(sig);  // delivered as the handler returns: the process ends by the same signal
 }
@@ -524,20 +549,65 @@ bool AtDefaultAction(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
 }
 
-void HoldHostFile(const std::string& path, const struct stat& info) {
-  ReleaseTemporaryFile();
-  std::snprintf(HeldPath, sizeof HeldPath, "%s", path.c_str());
-  HeldDevice = info.st_dev;
-  HeldInode = info.st_ino;
+// Once per process, at the first hold, with the stop signals blocked: the handler takes
+// each signal's place, and the action it found is put back unless it was the default.
+// A signal that comes meanwhile waits; put back to "ignored" it is discarded, put back
+// to a handler it goes to that handler.
+void CatchStopSignals() {
+  if (StopSignalsCaught) return;
+  StopSignalsCaught = true;
   struct sigaction action = {};
   action.sa_handler = StopOnSignal;
   sigemptyset(&action.sa_mask);
   for (int sig : STOP_SIGNALS) sigaddset(&action.sa_mask, sig);
-  for (int i = 0; i < STOP_SIGNAL_COUNT; ++i) {
-    sigaction(STOP_SIGNALS[i], nullptr, &PreviousActions[i]);
-    Caught[i] = AtDefaultAction(PreviousActions[i]);
-    if (Caught[i]) sigaction(STOP_SIGNALS[i], &action, nullptr);
+  for (int sig : STOP_SIGNALS) {
+    struct sigaction previous = {};
+    if (sigaction(sig, &action, &previous) == 0 && !AtDefaultAction(previous))
+      sigaction(sig, &previous, nullptr);
   }
+}
+
+// Called with the stop signals blocked.
+void HoldHostFile(HeldRole role, const std::string& path, const struct stat& info) {
+  HeldFile& held = Held[role];
+  std::snprintf(held.path, sizeof held.path, "%s", path.c_str());
+  held.standInFor[0] = '\0';
+  held.device = info.st_dev;
+  held.inode = info.st_ino;
+  CatchStopSignals();
+}
+
+void ReleaseHeldFile(HeldRole role) {
+  Held[role].path[0] = '\0';
+  Held[role].standInFor[0] = '\0';
+}
+
+void DropHeldFile(HeldRole role) {
+  HeldFile& held = Held[role];
+  if (held.path[0] == '\0') return;
+  if (DeleteHeldFile(held)) NoteEntryRemoved(held.path);
+  ReleaseHeldFile(role);
+}
+
+// The stand-in takes its file's place. Where the file exists the two are exchanged and
+// the old one, now under the stand-in's name, is deleted: a rename that replaces a file
+// makes some file systems write the new one out at once (ext4 does, to keep one of the
+// two whole after a crash), which costs more than compiling a small program.
+// Where the file did not exist, or the host cannot exchange, it is a rename. No signal
+// comes between the exchange and the delete, which would leave the old file behind.
+bool PlaceStandIn(const char* standIn, const char* target, bool foundFile) {
+  if (!foundFile) return rename(standIn, target) == 0;
+#ifdef RENAME_EXCHANGE
+  sigset_t mask = BlockStopSignals();
+  bool exchanged = renameat2(AT_FDCWD, standIn, AT_FDCWD, target, RENAME_EXCHANGE) == 0;
+  // What cannot be deleted (a directory put there meanwhile) is put back, and the rename
+  // below refuses it as it would have.
+  if (exchanged && unlink(standIn) != 0)
+    exchanged = renameat2(AT_FDCWD, standIn, AT_FDCWD, target, RENAME_EXCHANGE) != 0;
+  RestoreSignalMask(mask);
+  if (exchanged) return true;
+#endif
+  return rename(standIn, target) == 0;
 }
 
 // The file a stand-in replaces: through a symbolic link, the file it points to, so
@@ -559,7 +629,15 @@ std::string StandInTarget(const std::string& host) {
 enum class Place : uint8_t { FREE, REGULAR, SPECIAL, REFUSED };
 
 Place PlaceOf(const std::string& target, struct stat& info) {
-  if (stat(target.c_str(), &info) != 0) return Place::FREE;
+  // The run's look at the file, as its check against the source took it.
+  HostEntry found = LookUpEntry(target, true);
+  if (!found.exists) return Place::FREE;
+  info = {};
+  info.st_mode = found.mode;
+  info.st_dev = found.device;
+  info.st_ino = found.inode;
+  info.st_uid = found.owner;
+  info.st_gid = found.group;
   const char* refusal = nullptr;
   if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
   else if (access(target.c_str(), W_OK) != 0) refusal = std::strerror(errno);
@@ -589,45 +667,81 @@ int OpenSpecialOutput(const std::string& target, const struct stat& found) {
   return fd;
 }
 
-mode_t CreateMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// A new file under the path, whose last six characters are replaced by letters and
+// digits until the name is one that no entry has; its permission bits are mode less the
+// process's file mode mask, as for any new file. The descriptor, or -1 with errno set.
+int CreateExclusively(std::string& path, mode_t mode) {
+  static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t drawn = 0;  // what earlier names took, so that no two runs' names follow
+  constexpr int ATTEMPTS = 100;
+  const size_t start = path.size() - 6;
+  for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t bits = drawn ^ (static_cast<uint64_t>(now.tv_nsec) << 16) ^
+                    static_cast<uint64_t>(now.tv_sec) ^ reinterpret_cast<uintptr_t>(&now);
+    bits *= 0x9E3779B97F4A7C15u;  // spreads the bits over the six places
+    drawn = bits;
+    for (size_t i = start; i < path.size(); ++i, bits >>= 6) path[i] = LETTERS[bits % 62];
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 // A stand-in takes the permission bits of the file it replaces, but never the
 // set-user-ID, set-group-ID and sticky bits (a file compiled over by another user must
 // not become that user's program), and its owner and group where the process may give
 // them.
-void TakeOverAttributes(int fd, const struct stat* replaced) {
-  if (replaced == nullptr) {
-    fchmod(fd, CreateMode());
-    return;
-  }
-  if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0 &&
+// What the new file already has (made) is not given again.
+void TakeOverAttributes(int fd, const struct stat& made, const struct stat* replaced) {
+  if (replaced == nullptr) return;  // it has the bits of a new file
+  bool owned = made.st_uid == replaced->st_uid && made.st_gid == replaced->st_gid;
+  if (!owned && fchown(fd, replaced->st_uid, replaced->st_gid) != 0 &&
       fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0) {
     // the process may not give them: the stand-in stays the process's own
   }
-  fchmod(fd, replaced->st_mode & 0777);
+  if ((made.st_mode & 07777) != (replaced->st_mode & 0777)) fchmod(fd, replaced->st_mode & 0777);
 }
 
-// A new temporary file beside the target, held, that takes its place at the end.
-int CreateStandInBeside(const std::string& target, const struct stat* replaced, struct stat& info) {
+// A new temporary file beside the target, held in the role, that takes its place at
+// the end; foundFile tells whether a file stands in that place (true when not known).
+int CreateStandInBeside(HeldRole role, const std::string& target, const struct stat* replaced,
+                        bool foundFile, struct stat& info) {
   std::string path = target + ".XXXXXX";
   sigset_t mask = BlockStopSignals();
-  int fd = mkostemp(path.data(), O_CLOEXEC);
+  int fd = CreateExclusively(path, replaced != nullptr ? replaced->st_mode & 0777 : 0666);
   if (fd < 0 || fstat(fd, &info) != 0) {
     NoteIoCause("create", path.c_str(), errno);
     if (fd >= 0) close(fd);
     fd = -1;
   } else {
     NoteEntryMade(path);
-    TakeOverAttributes(fd, replaced);
-    HoldHostFile(path, info);
-    std::snprintf(StandInFor, sizeof StandInFor, "%s", target.c_str());
+    TakeOverAttributes(fd, info, replaced);
+    if (role == HELD_OUTPUT) ReleaseTemporaryFile();
+    HoldHostFile(role, path, info);
+    std::snprintf(Held[role].standInFor, sizeof Held[role].standInFor, "%s", target.c_str());
+    Held[role].foundFile = foundFile;
   }
   RestoreSignalMask(mask);
   return fd;
+}
+
+// The held stand-in replaces its file and is released; false (with the cause noted)
+// when that fails. With no stand-in held in the role there is nothing to do.
+bool PutStandInPlace(HeldRole role) {
+  HeldFile& held = Held[role];
+  if (held.path[0] == '\0' || held.standInFor[0] == '\0') return true;
+  if (!PlaceStandIn(held.path, held.standInFor, held.foundFile)) {
+    NoteIoCause("rename", held.path, errno);
+    return false;
+  }
+  NoteEntryRemoved(held.path);
+  NoteEntryMade(held.standInFor);
+  if (role == HELD_OUTPUT) ReleaseTemporaryFile();
+  else ReleaseHeldFile(role);
+  return true;
 }
 
 // The file is made under a draft name of its own and locked before it takes its name,
@@ -635,9 +749,8 @@ int CreateStandInBeside(const std::string& target, const struct stat* replaced, 
 // host cannot link, it is created exclusively under its name and locked at once.
 int CreateLocked(const std::string& path) {
   std::string draft = path + ".XXXXXX";
-  int fd = mkostemp(draft.data(), O_CLOEXEC);
+  int fd = CreateExclusively(draft, 0666);
   if (fd < 0) return -1;
-  fchmod(fd, CreateMode());
   flock(fd, LOCK_EX);
   int linked = link(draft.c_str(), path.c_str());
   int err = errno;
@@ -729,7 +842,8 @@ int16_t FileCreateStandIn(const char* name) {
     struct stat replaced = info;
     if (place == Place::SPECIAL) fd = OpenSpecialOutput(target, info);
     else if (place != Place::REFUSED)
-      fd = CreateStandInBeside(target, place == Place::REGULAR ? &replaced : nullptr, info);
+      fd = CreateStandInBeside(HELD_OUTPUT, target, place == Place::REGULAR ? &replaced : nullptr,
+                               place == Place::REGULAR, info);
   }
   if (fd < 0) return CreateFailed();
   return TakeSlot(slot, fd, target, info);
@@ -757,7 +871,8 @@ int16_t FileCreateTemporary(const char* name) {
   }
   if (fd >= 0) {
     NoteEntryMade(path);
-    HoldHostFile(path, info);
+    ReleaseTemporaryFile();
+    HoldHostFile(HELD_OUTPUT, path, info);
     HeldLock = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the lock lasts until the file is released
   }
   RestoreSignalMask(mask);
@@ -765,48 +880,32 @@ int16_t FileCreateTemporary(const char* name) {
   return TakeSlot(slot, fd, path, info);
 }
 
-bool FilePutStandInPlace() {
-  if (HeldPath[0] == '\0' || StandInFor[0] == '\0') return true;  // nothing stands in
-  if (rename(HeldPath, StandInFor) != 0) {
-    NoteIoCause("rename", HeldPath, errno);
-    return false;
-  }
-  NoteEntryRemoved(HeldPath);
-  NoteEntryMade(StandInFor);
-  ReleaseTemporaryFile();
-  return true;
-}
+bool FilePutStandInPlace() { return PutStandInPlace(HELD_OUTPUT); }
 
 void ReleaseTemporaryFile() {
-  if (HeldPath[0] == '\0') return;
-  for (int i = 0; i < STOP_SIGNAL_COUNT; ++i)
-    if (Caught[i]) sigaction(STOP_SIGNALS[i], &PreviousActions[i], nullptr);
-  HeldPath[0] = '\0';
-  StandInFor[0] = '\0';
+  ReleaseHeldFile(HELD_OUTPUT);
   if (HeldLock >= 0) close(HeldLock);
   HeldLock = -1;
 }
 
 void DropTemporaryFile() {
-  if (HeldPath[0] == '\0') return;
-  if (DeleteHeldFile()) NoteEntryRemoved(HeldPath);
+  DropHeldFile(HELD_SIDE);
+  DropHeldFile(HELD_OUTPUT);
   ReleaseTemporaryFile();
 }
 
-int OpenRegularFile(const char* hostPath, int& error) {
-  int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
+int FileCreateSideStandIn(const std::string& hostPath) {
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : NOT_A_REGULAR_FILE;
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, O_RDONLY);
-  return fd;
+  return CreateStandInBeside(HELD_SIDE, hostPath, nullptr, true, info);
+}
+
+bool FilePutSideStandInPlace() { return PutStandInPlace(HELD_SIDE); }
+
+void FileDropSideStandIn() { DropHeldFile(HELD_SIDE); }
+
+int OpenRegularFile(const char* hostPath, int& error) {
+  struct stat info;
+  return OpenRegularFileSeen(hostPath, error, info);
 }
 
 const char* OpenFailureText(int error) {
@@ -920,6 +1019,7 @@ void ResetFiles() {
   CloseWindows();
   StartNameMatching();
   ReleaseTemporaryFile();
+  ReleaseHeldFile(HELD_SIDE);
   Memory = MemoryFileState{};
   for (HandleSlot& slot : Slots) {
     if (slot.fd >= 0) close(slot.fd);

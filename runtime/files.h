@@ -68,8 +68,21 @@ bool FilePutStandInPlace();
 // runtime error 3, and nothing is changed.
 int16_t FileCreateTemporary(const char* name);
 
-// Deletes the held temporary file, if any (the end of every run).
+// Deletes the held temporary file and the held side stand-in, if any (the end of every
+// run).
 void DropTemporaryFile();
+
+// A stand-in for a file that the run writes beside its output under a host path of its
+// own (the compiler's debug information), held beside the output's: a signal while both
+// are held deletes both, and the end of a run that did not place it deletes it. It is
+// created with the permission bits that a new file gets. The descriptor, or -1 with the
+// cause noted.
+int FileCreateSideStandIn(const std::string& hostPath);
+// Renames the side stand-in over its file and releases it; false (with the cause noted)
+// when that fails. With none held there is nothing to do.
+bool FilePutSideStandInPlace();
+// Deletes the side stand-in, if one is held.
+void FileDropSideStandIn();
 
 // The host path a name maps to: the formed name in the host's terms (HostPathOf), its
 // last part matched to an existing entry without regard to ASCII case.

@@ -174,9 +174,9 @@ OpenDirectory OpenOf(const std::string& dir) {
   return d;
 }
 
+// Only whether the entry exists is asked: the host need not fill in what a stat gives.
 bool SpellingExists(const OpenDirectory& d, const PathParts& parts, const std::string& spelled) {
-  struct stat info;
-  if (d.fd >= 0) return fstatat(d.fd, spelled.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (d.fd >= 0) return faccessat(d.fd, spelled.c_str(), F_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
   return EntryExists(parts.prefix + spelled);
 }
 
@@ -308,6 +308,13 @@ void NoteChange(const std::string& path, Change change) {
               names.end());
 }
 
+// A look without following stands for one that follows when the entry is no symbolic
+// link, or is missing: the two would see the same.
+bool ServesFollowing(const KnownEntry& known) {
+  if (known.entry.exists) return !S_ISLNK(known.entry.mode);
+  return known.entry.error == ENOENT || known.entry.error == ENOTDIR;
+}
+
 }  // namespace
 
 bool TakeAmbiguousMatch(std::string& taken, std::string& other) {
@@ -338,7 +345,8 @@ const std::string* ChooseMatchingName(const std::vector<std::string>& names,
 HostEntry LookUpEntry(const std::string& path, bool follow) {
   if (Matching.keep) {
     for (const KnownEntry& known : Matching.entries) {
-      if (known.follow == follow && known.path == path) {
+      if (known.path != path) continue;
+      if (known.follow == follow || (follow && ServesFollowing(known))) {
         errno = known.entry.error;
         return known.entry;
       }
@@ -347,7 +355,7 @@ HostEntry LookUpEntry(const std::string& path, bool follow) {
   struct stat info;
   HostEntry entry;
   if ((follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0)
-    entry = {true, info.st_mode, info.st_dev, info.st_ino, 0};
+    entry = {true, info.st_mode, info.st_dev, info.st_ino, 0, info.st_uid, info.st_gid};
   else entry.error = errno;
   if (Matching.keep) Matching.entries.push_back({path, follow, entry});
   errno = entry.error;

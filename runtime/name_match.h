@@ -14,14 +14,16 @@
 // ignoring ASCII case; else the path itself.
 std::string MatchLastPart(const std::string& path);
 
-// What the host says of an entry: whether it exists, its type and permission bits and
-// its identity, or the error number of the failed look.
+// What the host says of an entry: whether it exists, its type and permission bits, its
+// identity and its owner, or the error number of the failed look.
 struct HostEntry {
   bool exists = false;
   mode_t mode = 0;
   dev_t device = 0;
   ino_t inode = 0;
   int error = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
 };
 // The entry at path, through a final symbolic link (follow) or not. During a run each
 // look is kept until the run itself changes a directory entry, so that the same name

@@ -87,10 +87,11 @@ void SetLoadBase(uint16_t base) {
 void LoadRecords(const char* fileName) {
   ZrcSource source{Block, Block, ReadBlock, nullptr};
   ZrcResult result = ReadZrc(source, LoadBase, WorkImage);
-  std::string shown = HostFileName(fileName);
+  // The name is looked up only for a failure's message.
+  auto shown = [fileName] { return HostFileName(fileName); };
   if (result == ZRC_ILLEGAL || result == ZRC_TOO_LONG) {
     ConsoleFlush();  // the console's text up to here comes first in a terminal
-    std::fprintf(stderr, "%s: %s\n", ProgramName(), ZrcFailureText(shown, result, WorkImage).c_str());
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), ZrcFailureText(shown(), result, WorkImage).c_str());
   }
   switch (result) {
     case ZRC_OK: break;
@@ -99,7 +100,7 @@ void LoadRecords(const char* fileName) {
     default: {
       // A file without its end mark is the runtime's I/O error, told as the other tools
       // tell it.
-      NoteIoCause("load", shown.c_str(), 0, ZrcFailureCause(result, WorkImage).c_str());
+      NoteIoCause("load", shown().c_str(), 0, ZrcFailureCause(result, WorkImage).c_str());
       RuntimeError(RTE_IO_ERROR);
       EndRun();
     }
@@ -110,7 +111,7 @@ void LoadRecords(const char* fileName) {
     std::snprintf(cause, sizeof cause, "the program has %u bytes; %u fit at base %X",
                   static_cast<unsigned>(end), static_cast<unsigned>(MaxLength), LoadBase);
     ConsoleFlush();
-    std::fputs(FailureLine(ProgramName(), shown, "cannot load", cause).c_str(), stderr);
+    std::fputs(FailureLine(ProgramName(), shown(), "cannot load", cause).c_str(), stderr);
     FileTooBig();
   }
   LoadAddress = static_cast<uint16_t>(end);

@@ -49,7 +49,6 @@ struct Gathering {
   uint16_t slotFile[SOURCE_SLOTS];  // the file each open source slot is reading
   std::vector<int32_t> open;        // the procedures whose text is being compiled
   int32_t closing = GLOBAL_SCOPE;   // whose names are released next
-  std::string standIn;              // the written stand-in, until it is placed
   Spelling slotSpelling[NAME_CAPACITY];  // of the name entered last in each slot
   std::vector<Spelling> procedureSpellings, variableSpellings, constantSpellings;
   uint16_t highest = 0;             // the highest address code was taken back from
@@ -255,7 +254,7 @@ void RefuseSourceFile() {
 void FailWriting(const std::string& path, int fd) {
   NoteIoCause("write", path.c_str(), errno);
   if (fd >= 0) close(fd);
-  unlink(path.c_str());
+  FileDropSideStandIn();
   RuntimeError(RTE_IO_ERROR);
 }
 
@@ -288,32 +287,23 @@ void WriteDebugInfoStandIn() {
   RespellNames();
   // With the zero byte that the loader appends.
   Run.info.codeLength = uint32_t{std::max(LocationCounter, Run.highest)} + 1;
-  std::string path = RequestedPath + ".XXXXXX";
-  int fd = mkostemp(path.data(), O_CLOEXEC);
+  // The stand-in is held with the ZRC file's: a signal from here on leaves neither.
+  int fd = FileCreateSideStandIn(RequestedPath);
   if (fd < 0) {
-    NoteIoCause("create", path.c_str(), errno);
     RuntimeError(RTE_IO_ERROR);
     return;
   }
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  if (!WriteAll(fd, FormatDebugInfo(Run.info))) return FailWriting(path, fd);
-  if (close(fd) != 0) return FailWriting(path, -1);
-  Run.standIn = path;
+  if (!WriteAll(fd, FormatDebugInfo(Run.info))) return FailWriting(RequestedPath, fd);
+  if (close(fd) != 0) return FailWriting(RequestedPath, -1);
 }
 
 void PlaceDebugInfo(bool placed) {
-  if (Run.standIn.empty()) return;
-  std::string standIn = Run.standIn;
-  Run.standIn.clear();
   if (!placed) {
-    unlink(standIn.c_str());
+    FileDropSideStandIn();
     return;
   }
-  if (rename(standIn.c_str(), RequestedPath.c_str()) != 0) {
-    NoteIoCause("rename", standIn.c_str(), errno);
-    unlink(standIn.c_str());
+  if (!FilePutSideStandInPlace()) {
+    FileDropSideStandIn();
     RuntimeError(RTE_IO_ERROR);
   }
 }

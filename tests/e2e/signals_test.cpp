@@ -184,4 +184,40 @@ TEST(Signals, ASignalAtAnyMomentLeavesOneWholeFileOrThePreviousOne) {
   }
 }
 
+// With the debug information the two files are replaced in turn, the ZRC file first: a
+// signal at any moment leaves each file the previous one or the whole new one, never the
+// new debug information beside the previous ZRC file, and never a stand-in of either.
+// The information names the working directory, so every run is made in the same one.
+TEST(Signals, ASignalAtAnyMomentLeavesTheDebugInformationWithItsZrcFile) {
+  const std::string source = LongProgram(10000);
+  const std::vector<std::string> args = {"--debug-info", "PROG.DBG", "PROG"};
+  const FileSet previous = {{"PROG.MRV", source}, {"PROG.ZRC", "old"}, {"PROG.DBG", "old"}};
+  ScratchDir dir;
+  dir.WriteAll(previous);
+  ASSERT_EQ(RunExecutable(dir, ToolPath(Tool::Compiler), args, "").status, 0);
+  FileSet whole = dir.ReadAll();
+  std::mt19937 random(31);
+  std::uniform_int_distribution<int> delay(0, 60000);  // microseconds
+  for (int round = 0; round < 20; ++round) {
+    int wait = delay(random);
+    SCOPED_TRACE(wait);
+    for (const auto& [name, bytes] : dir.ReadAll()) unlink((dir.Path() + "/" + name).c_str());
+    dir.WriteAll(previous);
+    pid_t pid = StartChild({.program = ToolPath(Tool::Compiler), .args = args, .dir = dir.Path(),
+                            .in = {"/dev/null"}, .out = {"/dev/null", O_WRONLY},
+                            .err = {"/dev/null", O_WRONLY}});
+    std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    kill(pid, SIGTERM);
+    int status = WaitChild(pid);
+    FileSet files = dir.ReadAll();
+    EXPECT_EQ(files.size(), 3u);
+    bool zrcNew = files["PROG.ZRC"] == whole["PROG.ZRC"];
+    bool dbgNew = files["PROG.DBG"] == whole["PROG.DBG"];
+    EXPECT_TRUE(zrcNew || files["PROG.ZRC"] == "old") << "a torn ZRC file";
+    EXPECT_TRUE(dbgNew || files["PROG.DBG"] == "old") << "torn debug information";
+    EXPECT_TRUE(zrcNew || !dbgNew) << "new debug information beside the previous ZRC file";
+    if (status == 0) EXPECT_TRUE(zrcNew && dbgNew);
+    else EXPECT_EQ(status, 128 + SIGTERM);
+  }
+}
 }  // namespace

@@ -1,6 +1,8 @@
 // The disk-file device on real files: reading to the end in both modes, the end-of-file
 // markers, the 1024-byte output buffer, and write failures.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -229,6 +231,171 @@ TEST(RegularFiles, AreReadWholeUpToTheirLimit) {
     EXPECT_EQ(ReadRegularFile((dir.Path() + "/" + r.file).c_str(), r.limit, text, cause), r.read);
     EXPECT_EQ(text, r.read ? "0123456789" : "");
     EXPECT_EQ(cause, r.cause);
+  }
+}
+
+// The status of a child process that runs the piece in a run of its own and then raises
+// the signal: 128 + the signal that ended it, or its exit status.
+int StatusOfPieceStoppedBy(const ScratchDir& dir, int sig, const std::function<void()>& piece) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    RunPiece(dir, [&] {
+      piece();
+      raise(sig);
+    });
+    _exit(99);  // the signal did not end the run
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// The ZRC file's stand-in and the side file's (the debug information) are held
+// together: a signal while both are held deletes both and leaves the previous files.
+TEST(HeldFiles, ASignalWhileTheOutputAndTheSideFileAreHeldLeavesNeither) {
+  for (int sig : {SIGTERM, SIGINT, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(sig));
+    ScratchDir dir;
+    const FileSet previous = {{"OUT.ZRC", "old"}, {"OUT.DBG", "older"}};
+    dir.WriteAll(previous);
+    int status = StatusOfPieceStoppedBy(dir, sig, [&] {
+      FileCreateStandIn("OUT.ZRC");
+      FileCreateSideStandIn(dir.Path() + "/OUT.DBG");
+    });
+    EXPECT_EQ(status, 128 + sig);
+    EXPECT_EQ(dir.ReadAll(), previous);
+  }
+}
+
+// Placed, the side file replaces its file; a run that ends without placing it deletes
+// it, the old file staying as it was.
+TEST(HeldFiles, TheSideFileIsPlacedOrDeletedAtTheEnd) {
+  for (bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed" : "not placed");
+    ScratchDir dir;
+    dir.Write("OUT.DBG", "old");
+    RunPiece(dir, [&] {
+      int fd = FileCreateSideStandIn(dir.Path() + "/OUT.DBG");
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(write(fd, "new", 3), 3);
+      close(fd);
+      if (placed) {
+        EXPECT_TRUE(FilePutSideStandInPlace());
+      }
+    });
+    EXPECT_EQ(dir.ReadAll(), (FileSet{{"OUT.DBG", placed ? "new" : "old"}}));
+  }
+}
+
+// A stand-in takes an existing file's place whole: another name of the old file keeps
+// the old text. A directory put in the file's place meanwhile is refused and stays as it
+// was, and the end of the run deletes the stand-in.
+TEST(HeldFiles, AStandInReplacesOnlyTheNameItStandsFor) {
+  ScratchDir dir;
+  dir.Write("OUT.ZRC", "old");
+  ASSERT_EQ(link((dir.Path() + "/OUT.ZRC").c_str(), (dir.Path() + "/OTHER").c_str()), 0);
+  RunPiece(dir, [&] {
+    int16_t handle = FileCreateStandIn("OUT.ZRC");
+    FileSelect(handle, 'O');
+    DevOpenOutput(DEV_FILE);
+    DevWriteText(DEV_FILE, "new");
+    DevClose(DEV_FILE);
+    FileClose(handle);
+    EXPECT_TRUE(FilePutStandInPlace());
+  });
+  EXPECT_EQ(dir.ReadAll(), (FileSet{{"OUT.ZRC", "new"}, {"OTHER", "old"}}));
+
+  ScratchDir other;
+  other.Write("OUT.ZRC", "old");
+  bool placed = true;
+  RunPiece(other, [&] {
+    FileClose(FileCreateStandIn("OUT.ZRC"));
+    unlink((other.Path() + "/OUT.ZRC").c_str());
+    mkdir((other.Path() + "/OUT.ZRC").c_str(), 0755);
+    other.Write("OUT.ZRC/INSIDE", "kept");
+    placed = FilePutStandInPlace();
+  });
+  EXPECT_FALSE(placed);
+  EXPECT_EQ(other.ReadAll(), (FileSet{{"OUT.ZRC/INSIDE", "kept"}}));
+}
+
+// The permission bits a stand-in ends with: those of the file it replaces without the
+// set-user-ID, set-group-ID and sticky bits, whatever the file mode mask; those of any
+// new file where it replaces none. The loader's temporary file is a new file too.
+TEST(HeldFiles, PermissionBitsOfWhatARunCreates) {
+  struct Case {
+    const char* label;
+    mode_t mask;
+    int replacedMode;  // -1: no file in its place
+    bool temporary;    // the loader's temporary file instead of a stand-in
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"new, mask 022", 022, -1, false, 0644},
+      {"new, mask 077", 077, -1, false, 0600},
+      {"replacing 0640, mask 022", 022, 0640, false, 0640},
+      {"replacing 0644, mask 077", 077, 0644, false, 0644},
+      {"replacing 0755, mask 027", 027, 0755, false, 0755},
+      {"replacing 06755, mask 022", 022, 06755, false, 0755},
+      {"replacing 0600, mask 0", 0, 0600, false, 0600},
+      {"temporary, mask 027", 027, -1, true, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    const std::string path = dir.Path() + "/OUT.ZRC";
+    if (c.replacedMode >= 0) {
+      dir.Write("OUT.ZRC", "old");
+      ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.replacedMode)), 0);
+    }
+    mode_t before = umask(c.mask);
+    RunPiece(dir, [&] {
+      if (c.temporary) {
+        FileClose(FileCreateTemporary("OUT.ZRC"));
+        ReleaseTemporaryFile();
+      } else {
+        FileClose(FileCreateStandIn("OUT.ZRC"));
+        EXPECT_TRUE(FilePutStandInPlace());
+      }
+    });
+    umask(before);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.expected);
+  }
+}
+
+// The stop signals stay caught after a run has placed its output: with nothing held the
+// signal ends the process as its default action would, and deletes nothing. One ignored
+// before the first hold stays ignored through every later hold.
+TEST(HeldFiles, ASignalAfterTheRunsActsAsItsDefaultOrStaysIgnored) {
+  struct Case {
+    const char* label;
+    bool ignoredFirst;
+    int expected;  // the child's status
+  };
+  const Case cases[] = {{"at its default action", false, 128 + SIGTERM}, {"ignored", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (c.ignoredFirst) signal(SIGTERM, SIG_IGN);
+      for (int run = 0; run < 2; ++run) {
+        RunPiece(dir, [] {
+          FileClose(FileCreateStandIn("OUT.ZRC"));
+          FilePutStandInPlace();
+          FileClose(FileCreateStandIn("OUT.DEP"));
+          FilePutStandInPlace();
+        });
+      }
+      raise(SIGTERM);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status), c.expected);
+    EXPECT_EQ(dir.ReadAll(), (FileSet{{"OUT.ZRC", ""}, {"OUT.DEP", ""}}));
   }
 }
 
