@@ -243,20 +243,8 @@ void DevWriteCharFull(uint16_t dev, uint8_t ch) {
 }
 
 void DevWriteBlock(uint16_t dev, const uint8_t* bytes, size_t count) {
-  if (dev == DEV_FILE) {  // into the output buffer's free room, a piece at a time
-    while (count > 0) {
-      size_t room = static_cast<size_t>(FileWriteWindow.end - FileWriteWindow.next);
-      if (room == 0) {
-        DevWriteCharFull(dev, *bytes++);
-        --count;
-        continue;
-      }
-      size_t n = std::min(room, count);
-      std::memcpy(FileWriteWindow.next, bytes, n);
-      FileWriteWindow.next += n;
-      bytes += n;
-      count -= n;
-    }
+  if (dev == DEV_FILE) {
+    FileDeviceWriteBlock(bytes, count);
     return;
   }
   if (dev != DEV_RING) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -275,8 +276,9 @@ void DropReadAhead(HandleSlot& slot) {
   slot.aheadCount = slot.aheadIndex = 0;
 }
 
-// False on a host failure or a write that stores nothing (a full disk).
-bool HandleWrite(int16_t handle, const uint8_t* src, uint16_t count) {
+// Writes the pieces in order, as one write where the host takes them so; false on a host
+// failure or a write that stores nothing (a full disk).
+bool HandleWritePieces(int16_t handle, iovec* pieces, int count) {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) {
     NoteIoCause("write", "(no file)", EBADF);
@@ -285,17 +287,35 @@ bool HandleWrite(int16_t handle, const uint8_t* src, uint16_t count) {
   CloseReadWindow();  // the read-ahead may be the one it stands for
   DropReadAhead(*slot);
   while (count > 0) {
+    if (pieces->iov_len == 0) {
+      ++pieces;
+      --count;
+      continue;
+    }
     slot->atStart = false;
-    ssize_t done = write(slot->fd, src, count);
+    ssize_t done = writev(slot->fd, pieces, count);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       NoteIoCause("write", slot->path.c_str(), done < 0 ? errno : ENOSPC);
       return false;
     }
-    src += done;
-    count = static_cast<uint16_t>(count - done);
+    for (auto left = static_cast<size_t>(done); left > 0;) {  // past what was stored
+      size_t taken = std::min(left, pieces->iov_len);
+      pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + taken;
+      pieces->iov_len -= taken;
+      left -= taken;
+      if (pieces->iov_len == 0) {
+        ++pieces;
+        --count;
+      }
+    }
   }
   return true;
+}
+
+bool HandleWrite(int16_t handle, const uint8_t* src, size_t count) {
+  iovec piece{const_cast<uint8_t*>(src), count};
+  return HandleWritePieces(handle, &piece, 1);
 }
 
 void Rewind(int16_t handle) {
@@ -1051,6 +1071,31 @@ void FileDeviceWrite(uint8_t ch) {
   }
   FileDev.outBuf[FileDev.outCount++] = ch;
   if (FileDev.outCount == BLOCK_SIZE) WriteOutBuffer();
+  OpenWriteWindow();
+}
+
+// A run of characters in buffered mode fills the buffer; the full buffer and the whole
+// blocks that follow it in the run go out in one write, and the rest waits in the buffer:
+// the file holds what it would had the characters been written one by one.
+void FileDeviceWriteBlock(const uint8_t* bytes, size_t count) {
+  if (FileDev.outMode != 'O') {
+    for (size_t i = 0; i < count; ++i) FileDeviceWrite(bytes[i]);
+    return;
+  }
+  CloseWriteWindow();
+  size_t room = BLOCK_SIZE - FileDev.outCount;
+  if (count < room) {
+    std::memcpy(FileDev.outBuf + FileDev.outCount, bytes, count);
+    FileDev.outCount = static_cast<uint16_t>(FileDev.outCount + count);
+    OpenWriteWindow();
+    return;
+  }
+  size_t through = room + (count - room) / BLOCK_SIZE * BLOCK_SIZE;
+  iovec pieces[2] = {{FileDev.outBuf, FileDev.outCount}, {const_cast<uint8_t*>(bytes), through}};
+  FileDev.outCount = 0;
+  if (!HandleWritePieces(FileDev.outHandle, pieces, 2)) RuntimeError(RTE_IO_ERROR);
+  FileDev.outCount = static_cast<uint16_t>(count - through);
+  std::memcpy(FileDev.outBuf, bytes + through, FileDev.outCount);
   OpenWriteWindow();
 }
 

@@ -158,6 +158,7 @@ void ResetFiles();
 // writing out the output buffer on close.
 uint8_t FileDeviceRead();
 void FileDeviceWrite(uint8_t ch);
+void FileDeviceWriteBlock(const uint8_t* bytes, size_t count);
 void FileDeviceOpenInput();
 void FileDeviceOpenOutput();
 void FileDeviceClose();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,51 @@ const OutputCase kBufferedOutputIsWrittenInWholeBlocksOrOnCloseRows[] = {
 INSTANTIATE_TEST_SUITE_P(DiskFile, BufferedOutputIsWrittenInWholeBlocksOrOnClose,
                          testing::ValuesIn(kBufferedOutputIsWrittenInWholeBlocksOrOnCloseRows));
 
+// Runs of characters handed over in one piece, after some written one by one: the file
+// holds at every moment what it would had every character been written by itself.
+struct RunsCase {
+  const char* what;
+  char mode;
+  size_t single;               // characters written one by one first
+  std::vector<size_t> runs;    // then these runs, each in one piece
+  bool close;
+  size_t kept;
+};
+void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.what; }
+
+class RunsOfCharacters : public testing::TestWithParam<RunsCase> {};
+TEST_P(RunsOfCharacters, LeaveTheFileAsSingleCharactersWould) {
+  const RunsCase& c = GetParam();
+  size_t total = c.single;
+  for (size_t n : c.runs) total += n;
+  ScratchDir dir;
+  const std::string bytes = Pattern(total);
+  ProgramRun run = RunPiece(dir, [&] {
+    FileSelect(FileOpen("OUT.ZRC", 1), c.mode);
+    DevOpenOutput(DEV_FILE);
+    size_t at = 0;
+    for (; at < c.single; ++at) DevWriteChar(DEV_FILE, static_cast<uint8_t>(bytes[at]));
+    for (size_t n : c.runs) {
+      DevWriteBlock(DEV_FILE, reinterpret_cast<const uint8_t*>(bytes.data()) + at, n);
+      at += n;
+    }
+    if (c.close) DevClose(DEV_FILE);
+    EndRun();
+  });
+  EXPECT_EQ(run.files["OUT.ZRC"], bytes.substr(0, c.kept));
+  EXPECT_EQ(run.status, 0);
+}
+const RunsCase kRunsOfCharactersRows[] = {
+    {"a run of four blocks is written whole", 'O', 0, {4096}, false, 4096},
+    {"a run that fills the buffer writes it", 'O', 1, {1023}, false, 1024},
+    {"a run one short of the buffer waits", 'O', 1, {1022}, false, 0},
+    {"whole blocks go, the rest waits", 'O', 1000, {3000, 5}, false, 3072},
+    {"an empty run writes nothing", 'O', 0, {0}, false, 0},
+    {"a close writes what waits", 'O', 10, {5000}, true, 5010},
+    {"unbuffered runs are written at once", 'o', 2, {3}, false, 5},
+};
+INSTANTIATE_TEST_SUITE_P(DiskFile, RunsOfCharacters, testing::ValuesIn(kRunsOfCharactersRows));
+
 TEST(DiskFile, OpenForOutputGoesBackToTheStartWithoutEmptying) {
   ScratchDir dir;
   ProgramRun run = RunPiece(dir, [] {
@@ -175,6 +221,11 @@ TEST(DiskFile, FailedWritesAreIoErrors) {
         FileSelect(FileOpen("IN.TXT", 0), 'O');
         DevWriteChar(DEV_FILE, 'X');
         DevClose(DEV_FILE);
+      },
+      [] {
+        FileSelect(FileOpen("IN.TXT", 0), 'O');
+        const uint8_t run[2000] = {};
+        DevWriteBlock(DEV_FILE, run, sizeof run);
       },
       [] { DevReadChar(DEV_FILE); },  // no input file selected
   };
