@@ -210,8 +210,7 @@ int OpenRegularFileSeen(const char* hostPath, int& error, struct stat& info) {
     close(fd);
     return -1;
   }
-  fcntl(fd, F_SETFL, O_RDONLY);
-  return fd;
+  return fd;  // O_NONBLOCK, which kept a FIFO from holding the open, means nothing to a regular file
 }
 
 // Only a regular file is read (OpenRegularFile); a directory cannot be created over
