@@ -1,0 +1,8 @@
+// The JSON value type is instantiated once, optimised, in json_instances.cpp; the test
+// sources that include this header only call it. That shortens their compile, and the
+// start of every run of a test program whose case tables are built of JSON values.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+extern template class nlohmann::basic_json<>;
