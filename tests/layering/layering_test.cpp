@@ -79,7 +79,8 @@ const std::vector<Module> kLayers = {
     // Every test program's name ends in "_tests" (tests/CMakeLists.txt's mervo_test_binary).
     {"tests",
      {"tests/"},
-     {"mervo_test_pch", "mervo_lsp_test_pch", "mervo_test_support", "lsp_fake_server", "*_tests"},
+     {"mervo_test_pch", "mervo_lsp_test_pch", "mervo_test_json", "mervo_test_support",
+      "lsp_fake_server", "*_tests"},
      {"bench", "fuzz", "playground"}},
 };
 

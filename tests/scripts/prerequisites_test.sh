@@ -17,15 +17,24 @@ mkdir -p "$scratch/tree/scripts"
 cp "$source_dir/test.sh" "$source_dir/demo.sh" "$scratch/tree/"
 cp "$source_dir/scripts/prerequisites.sh" "$scratch/tree/scripts/"
 
+# Every program of the system's, the first of each name in search order: listed once,
+# so that each search path below is made by one ln.
+declare -A listed=()
+system_programs=()
+for program in /usr/local/bin/* /usr/bin/* /bin/*; do
+  name=${program##*/}
+  [ -x "$program" ] && [ -z "${listed[$name]:-}" ] || continue
+  listed[$name]=1
+  system_programs+=("$program")
+done
+
 # A search path holding every program of the system's but the ones named, and the
 # stand-ins: id answering UID, apt-get and sudo logging to $scratch/log.
 make_path() {
   local uid=$1 dir=$scratch/bin-$RANDOM program
   shift
   mkdir -p "$dir"
-  for program in /usr/local/bin/* /usr/bin/* /bin/*; do
-    [ -x "$program" ] && [ ! -e "$dir/${program##*/}" ] && ln -s "$program" "$dir/${program##*/}"
-  done
+  ln -s -t "$dir" "${system_programs[@]}"
   for program in "$@" sudo apt-get id; do rm -f "$dir/$program"; done
   printf '#!/bin/sh\n[ "$1" = -u ] && echo %s && exit 0\nexec /usr/bin/id "$@"\n' "$uid" >"$dir/id"
   printf '#!/bin/sh\necho "apt-get $*" >>%s/log\n[ "$1" = update ]\n' "$scratch" >"$dir/apt-get"
