@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <streambuf>
+#include <string_view>
 
 #include "lsp/server.h"
 
@@ -52,10 +53,12 @@ std::string OutputProblem(const std::string& output) {
       return "a bad length at byte " + std::to_string(at);
     size_t length = std::stoul(digits);
     if (end + 4 + length > output.size()) return "a message cut off at byte " + std::to_string(at);
-    nlohmann::json message = nlohmann::json::parse(output.begin() + static_cast<std::ptrdiff_t>(end + 4),
-                                                   output.begin() + static_cast<std::ptrdiff_t>(end + 4 + length),
-                                                   nullptr, false);
-    if (message.is_discarded() || !message.is_object()) return "no JSON object at byte " + std::to_string(at);
+    // The body is checked without being built: text that is one JSON value throughout
+    // and opens with a brace is an object.
+    std::string_view body(output.data() + end + 4, length);
+    size_t first = body.find_first_not_of(" \t\n\r");
+    if (first == std::string_view::npos || body[first] != '{' || !nlohmann::json::accept(body))
+      return "no JSON object at byte " + std::to_string(at);
     at = end + 4 + length;
   }
   return "";
