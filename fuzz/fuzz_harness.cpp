@@ -307,8 +307,9 @@ int HexByte(std::string_view text, size_t at) {
   return HexDigit(text[at]) * 16 + HexDigit(text[at + 1]);
 }
 
-// The labels that the rest of a line names, outside its quoted texts.
-void NoteNamedLabels(std::string_view rest, std::vector<uint8_t>& used) {
+// The labels that the rest of a line names, outside its quoted texts, in the order
+// they are named (a label named twice is there twice).
+void NoteNamedLabels(std::string_view rest, std::vector<uint16_t>& used) {
   char quote = 0;
   for (size_t i = 0; i < rest.size(); ++i) {
     char c = rest[i];
@@ -319,14 +320,14 @@ void NoteNamedLabels(std::string_view rest, std::vector<uint8_t>& used) {
       quote = c;
     } else if (c == 'L' && (i == 0 || !IsHex(rest[i - 1]))) {
       int32_t offset = Hex4(rest.substr(i + 1));
-      if (offset >= 0) used[static_cast<size_t>(offset)] = 1;
+      if (offset >= 0) used.push_back(static_cast<uint16_t>(offset));
     }
   }
 }
 
 // One row: "XXXX  HH HH ..." and, after two blanks, the form and operands. Its bytes
 // must be the image's from next on.
-const char* CheckRow(std::string_view line, const ZrcImage& image, uint32_t& next, std::vector<uint8_t>& used) {
+const char* CheckRow(std::string_view line, const ZrcImage& image, uint32_t& next, std::vector<uint16_t>& used) {
   if (Hex4(line) != static_cast<int32_t>(next) || line.substr(4, 2) != "  ") return "a line out of order";
   size_t at = 6;
   while (true) {
@@ -350,9 +351,16 @@ const char* CheckListing(std::string_view listing, const ZrcImage& image) {
   if (start == std::string_view::npos) return "no head line";
   if (start > 0) ++start;
   if (listing.compare(start, head.size(), head) != 0) return "a head line without the length";
-  static std::vector<uint8_t> defined(ZRC_IMAGE_SIZE), used(ZRC_IMAGE_SIZE);
-  std::fill(defined.begin(), defined.end(), 0);
-  std::fill(used.begin(), used.end(), 0);
+  // An offset has its label line in this listing when its mark is this run's, so that
+  // nothing of 64 KB is cleared for every run; the labels named are listed as they come.
+  static std::vector<uint32_t> defined(ZRC_IMAGE_SIZE);
+  static std::vector<uint16_t> used;
+  static uint32_t listingMark = 0;
+  if (++listingMark == 0) {
+    std::fill(defined.begin(), defined.end(), 0);
+    listingMark = 1;
+  }
+  used.clear();
   uint32_t next = 0;
   size_t end = listing.find('\n', start);
   while (end != std::string_view::npos && end + 1 < listing.size()) {
@@ -362,14 +370,14 @@ const char* CheckListing(std::string_view listing, const ZrcImage& image) {
     if (line.size() >= 6 && line[0] == 'L' && line[5] == ':') {
       int32_t offset = Hex4(line.substr(1));
       if (offset < 0 || (line.size() > 6 && line.substr(6, 4) != "  ; ")) return "a label line out of form";
-      defined[static_cast<size_t>(offset)] = 1;
+      defined[static_cast<size_t>(offset)] = listingMark;
       continue;
     }
     if (const char* fault = CheckRow(line, image, next, used)) return fault;
   }
   if (next != image.length) return "bytes of the image missing from the listing";
-  for (size_t i = 0; i < ZRC_IMAGE_SIZE; ++i)
-    if (used[i] && !defined[i]) return "a label named without its label line";
+  for (uint16_t offset : used)
+    if (defined[offset] != listingMark) return "a label named without its label line";
   return nullptr;
 }
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <istream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <streambuf>
 
+#include "fuzz/framed_output.h"
 #include "lsp/server.h"
 
 namespace {
@@ -40,27 +40,6 @@ class NothingFound : public lsp::Analyzer {
   lsp::AnalysisResult Analyze(const lsp::SourceText&, lsp::SourceReader&) override { return {}; }
 };
 
-// "" when the output is whole framed messages, each a JSON object.
-std::string OutputProblem(const std::string& output) {
-  const std::string prefix = "Content-Length: ";
-  for (size_t at = 0; at < output.size();) {
-    size_t end = output.find("\r\n\r\n", at);
-    if (output.compare(at, prefix.size(), prefix) != 0 || end == std::string::npos)
-      return "no header at byte " + std::to_string(at);
-    std::string digits = output.substr(at + prefix.size(), end - at - prefix.size());
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-      return "a bad length at byte " + std::to_string(at);
-    size_t length = std::stoul(digits);
-    if (end + 4 + length > output.size()) return "a message cut off at byte " + std::to_string(at);
-    nlohmann::json message = nlohmann::json::parse(output.begin() + static_cast<std::ptrdiff_t>(end + 4),
-                                                   output.begin() + static_cast<std::ptrdiff_t>(end + 4 + length),
-                                                   nullptr, false);
-    if (message.is_discarded() || !message.is_object()) return "no JSON object at byte " + std::to_string(at);
-    at = end + 4 + length;
-  }
-  return "";
-}
-
 LspFuzzRun Serve(std::string input, size_t piece, lsp::Analyzer& analyzer) {
   PiecewiseInput bytes(std::move(input), piece);
   std::istream in(&bytes);
@@ -68,7 +47,7 @@ LspFuzzRun Serve(std::string input, size_t piece, lsp::Analyzer& analyzer) {
   LspFuzzRun run;
   run.status = lsp::RunServer(in, out, analyzer);
   run.output = out.str();
-  run.problem = OutputProblem(run.output);
+  run.problem = FramedOutputProblem(run.output);
   return run;
 }
 

@@ -176,6 +176,8 @@ void DebugSession::MarkLineStarts() {
   lineStarts_.assign(ADDRESS_SPACE, 0);
   for (const DebugLine& l : info_.lines) lineStarts_[(base_ + l.address) & 0xFFFF] = LINE_START;
   breaks_.assign(ADDRESS_SPACE, 0);
+  stepStops_ = lineStarts_;
+  marked_.clear();
   RebuildStops();
 }
 
@@ -211,13 +213,22 @@ int DebugSession::FileOf(const std::string& path) const {
 
 void DebugSession::RebuildStops() {
   ClearReturnPoint();
-  std::fill(breaks_.begin(), breaks_.end(), 0);
+  // The maps differ from the line starts only where a breakpoint was marked, so only
+  // those addresses are put back before the breakpoints are marked anew.
+  for (uint16_t a : marked_) {
+    breaks_[a] = 0;
+    stepStops_[a] = lineStarts_[a];
+  }
+  marked_.clear();
+  auto mark = [this](uint16_t a, uint8_t kind) {
+    breaks_[a] |= kind;
+    stepStops_[a] |= kind;
+    marked_.push_back(a);
+  };
   for (const auto& file : fileBreaks_)
-    for (const LineBreakpoint& b : file) breaks_[b.address] |= BREAK_LINE;
-  for (const LineBreakpoint& b : functionBreaks_) breaks_[b.address] |= BREAK_FUNCTION;
-  for (uint16_t a : instructionBreaks_) breaks_[a] |= BREAK_INSTRUCTION;
-  stepStops_.resize(ADDRESS_SPACE);
-  for (uint32_t a = 0; a < ADDRESS_SPACE; ++a) stepStops_[a] = static_cast<uint8_t>(breaks_[a] | lineStarts_[a]);
+    for (const LineBreakpoint& b : file) mark(b.address, BREAK_LINE);
+  for (const LineBreakpoint& b : functionBreaks_) mark(b.address, BREAK_FUNCTION);
+  for (uint16_t a : instructionBreaks_) mark(a, BREAK_INSTRUCTION);
 }
 
 // A line without code moves to the next line that has some; the first statement of the

@@ -135,6 +135,7 @@ class DebugSession {
   size_t outputSize_ = 0;
   FILE* input_ = nullptr;
   std::vector<uint8_t> lineStarts_, breaks_, stepStops_;
+  std::vector<uint16_t> marked_;  // the addresses that breaks_ has a breakpoint at
   std::vector<std::vector<LineBreakpoint>> fileBreaks_;  // by file
   std::vector<LineBreakpoint> functionBreaks_;
   std::vector<uint16_t> instructionBreaks_;

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +122,12 @@ bool ReadSourceNotes(const CommandLine& line, uint32_t length, ListingNotes& not
   return true;
 }
 
+// The image and the code map of the file listed, one of each at a time. They stay in
+// static storage, so that a listing neither allocates them nor clears more of them than
+// it uses: the reader clears only what an earlier file wrote into the image.
+ZrcImage ListedImage;
+CodeMap ListedMap;
+
 void AddEntries(CodeMap& map, const ZrcImage& image, const RecordLog& log) {
   for (uint32_t word : log.entryWords)
     if (word >= 1 && IsRelocatedWord(image, word)) AddEntry(map, image, word - 1);
@@ -136,7 +141,7 @@ int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err
   int status = ReadCommandLine(argc, argv, err, line);
   if (status != ZRCDIS_LISTED) return status;
 
-  auto image = std::make_unique<ZrcImage>();
+  ZrcImage* const image = &ListedImage;
   RecordLog log;
   log.keep = line.records;
   ZrcRecordSink sink = RecordLogSink(log);
@@ -145,7 +150,7 @@ int ZrcdisMain(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     std::fprintf(err, "zrcdis: %s\n", ZrcFailureText(line.name, result, *image).c_str());
     return ZRCDIS_CANNOT_LOAD;
   }
-  auto map = std::make_unique<CodeMap>();
+  CodeMap* const map = &ListedMap;
   ClearCodeMap(*map);
   AddEntries(*map, *image, log);
   TraceCode(*map, *image);

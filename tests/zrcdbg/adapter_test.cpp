@@ -148,6 +148,33 @@ TEST(Adapter, AnInstructionBreakpointOnTheFirstInstructionStopsTheStart) {
   EXPECT_TRUE(t.SawEvent("exited"));
 }
 
+// Each set of instruction breakpoints replaces the last: an address left out no longer
+// stops the run, whether the run continues or starts.
+TEST(Adapter, ReplacedInstructionBreakpointsStopOnlyWhereTheyNowAre) {
+  ScratchDir dir;
+  dir.Write("PROG.MRV", "int I;\r\nbegin I:= 1; I:= 2 end\r\n");
+  ASSERT_EQ(RunExecutable(dir, COMPILER_PATH, {"PROG"}, "").status, 0);
+  Transcript t;
+  t.Request("initialize");
+  ASSERT_TRUE(t.Request("launch", {{"program", dir.Path() + "/PROG.ZRC"}})["success"].get<bool>());
+  auto set = [&t](std::vector<std::string> addresses) {
+    json breakpoints = json::array();
+    for (const std::string& a : addresses) breakpoints.push_back({{"instructionReference", a}});
+    return t.Request("setInstructionBreakpoints", {{"breakpoints", breakpoints}});
+  };
+  set({"0x0100", "0x0102"});
+  set({"0x0102"});
+  t.Request("configurationDone");
+  for (int slice = 0; slice < 10 && t.adapter.Running(); ++slice) t.adapter.RunSlice(100);
+  ASSERT_EQ(t.sent.back()["body"]["reason"], "instruction breakpoint");
+  // ENTER 07 at 0100 is passed over: the run stops at the instruction after it.
+  EXPECT_EQ(t.Request("stackTrace")["body"]["stackFrames"][0]["instructionPointerReference"], "0x0102");
+  set({});
+  t.Request("continue");
+  for (int slice = 0; slice < 10 && t.adapter.Running(); ++slice) t.adapter.RunSlice(100);
+  EXPECT_TRUE(t.SawEvent("exited"));
+}
+
 // Expressions come from the client: one that nests deeper than the evaluator goes is
 // refused rather than followed down.
 TEST(Adapter, RefusesAnExpressionThatNestsTooDeeply) {

@@ -31,6 +31,22 @@ TEST(ZrcdisListing, WorkedExampleColumnByColumn) {
             "0006  00                       .BYTE\n");
 }
 
+// Files listed one after the other in one process: what a larger file left in the image
+// and the code map is no part of the next listing.
+TEST(ZrcdisListing, AnEarlierLargerFileLeavesNothingBehind) {
+  ScratchDir dir;
+  dir.Write("BIG.ZRC", "\r\n;000007*0009852707#00030026*000326*001101022C7F8000000008*0040071B00AABB$");
+  EXPECT_EQ(RunZrcdis(dir, {"BIG"}).status, 0);
+  CompileProgram(dir, "int X;\r\nbegin X:= 2+3 end\r\n");
+  EXPECT_EQ(Listing(dir),
+            "; PROG.ZRC: 7 bytes, 6 code, 0 text, 1 data\n"
+            "0000  09 07                    ENTER    7\n"
+            "0002  46                       PUSHS    5\n"
+            "0003  3C 05                    STOS     5  ; global\n"
+            "0005  06                       RET\n"
+            "0006  00                       .BYTE\n");
+}
+
 // F(N) with case, for and return: CALL and its level and argument bytes, CASE and
 // FORTEST targets, the FORNEXT dropped after return leaving its target word as data
 // (and naming the FORTEST), the fix-ups completing every forward jump.
