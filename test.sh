@@ -16,7 +16,8 @@ generator() {
 }
 
 # The tests that ctest reports as not run, from its JUnit file: the name and the reason
-# GoogleTest gave with its skip (the line after "Skipped"), or else ctest's own.
+# GoogleTest gave with its skip (the line after "Skipped"), or that a script skipped by its
+# exit status printed ("skipped: REASON"), or else ctest's own.
 skipped_tests() {
   [ -f "$1" ] || return 0
   awk '
@@ -25,7 +26,7 @@ skipped_tests() {
       gsub(/&apos;/, "'"'"'", s); gsub(/&amp;/, "\\&", s); return s
     }
     /<testcase / {
-      notrun = /status="notrun"/; grab = 0; reason = ""
+      notrun = /status="notrun"/; grab = 0; reason = ""; said = ""
       name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
     }
     !notrun { next }
@@ -35,7 +36,8 @@ skipped_tests() {
     { line = $0; sub(/.*<system-out>/, "", line) }
     grab == 1 { reason = line; grab = 2 }
     line ~ /: Skipped$/ && grab == 0 { grab = 1 }
-    /<\/testcase>/ { printf "  %s: %s\n", unescape(name), unescape(reason); notrun = 0 }
+    line ~ /^skipped: / && said == "" { said = substr(line, 10) }
+    /<\/testcase>/ { printf "  %s: %s\n", unescape(name), unescape(said != "" ? said : reason); notrun = 0 }
   ' "$1"
 }
 report_skipped() {

@@ -112,6 +112,8 @@ add_test(NAME Editor.Highlights COMMAND sh -c "printf 'editor_test.cpp:9: Skippe
 set_tests_properties(Editor.Highlights PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 add_test(NAME Pages.Render COMMAND sh -c "exit 77")
 set_tests_properties(Pages.Render PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME Client.Scenarios COMMAND sh -c "echo 'skipped: node is not installed'; exit 77")
+set_tests_properties(Client.Scenarios PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME Tools.Run COMMAND true)
 CMAKE
 run test.sh "$PATH"
@@ -119,7 +121,8 @@ run test.sh "$PATH"
 summary=$(sed -n '/^Tests not run, with their reasons:$/,$p' "$scratch/out")
 expected='Tests not run, with their reasons:
   Editor.Highlights: nvim is not installed
-  Pages.Render: SKIP_RETURN_CODE=77'
+  Pages.Render: SKIP_RETURN_CODE=77
+  Client.Scenarios: node is not installed'
 [ "$summary" = "$expected" ] || fail "test.sh's summary: $(cat "$scratch/out")"
 
 [ "$failures" -eq 0 ] && echo "all cases passed"
