@@ -149,6 +149,17 @@ TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
   }
 }
 
+// The compiler run in the directory and sent SIGTERM after the wait (microseconds): its
+// wait status as WaitChild gives it.
+int CompileStoppedAfter(const ScratchDir& dir, const std::vector<std::string>& args, int wait) {
+  pid_t pid = StartChild({.program = ToolPath(Tool::Compiler), .args = args, .dir = dir.Path(),
+                          .in = {"/dev/null"}, .out = {"/dev/null", O_WRONLY},
+                          .err = {"/dev/null", O_WRONLY}});
+  std::this_thread::sleep_for(std::chrono::microseconds(wait));
+  kill(pid, SIGTERM);
+  return WaitChild(pid);
+}
+
 // A signal at any moment of a compile: the ZRC file is the previous one or the whole new
 // one, a finished run has the new one, and there is never a third file.
 TEST(Signals, ASignalAtAnyMomentLeavesOneWholeFileOrThePreviousOne) {
@@ -164,12 +175,7 @@ TEST(Signals, ASignalAtAnyMomentLeavesOneWholeFileOrThePreviousOne) {
     SCOPED_TRACE(wait);
     ScratchDir dir;
     dir.WriteAll({{"PROG.MRV", source}, {"PROG.ZRC", "old"}});
-    pid_t pid = StartChild({.program = ToolPath(Tool::Compiler), .args = {"PROG"}, .dir = dir.Path(),
-                            .in = {"/dev/null"}, .out = {"/dev/null", O_WRONLY},
-                            .err = {"/dev/null", O_WRONLY}});
-    std::this_thread::sleep_for(std::chrono::microseconds(wait));
-    kill(pid, SIGTERM);
-    int status = WaitChild(pid);
+    int status = CompileStoppedAfter(dir, {"PROG"}, wait);
     FileSet files = dir.ReadAll();
     EXPECT_EQ(files.size(), 2u);
     // Compared with EXPECT_TRUE: the ZRC text is too long to be shown.
@@ -203,12 +209,7 @@ TEST(Signals, ASignalAtAnyMomentLeavesTheDebugInformationWithItsZrcFile) {
     SCOPED_TRACE(wait);
     for (const auto& [name, bytes] : dir.ReadAll()) unlink((dir.Path() + "/" + name).c_str());
     dir.WriteAll(previous);
-    pid_t pid = StartChild({.program = ToolPath(Tool::Compiler), .args = args, .dir = dir.Path(),
-                            .in = {"/dev/null"}, .out = {"/dev/null", O_WRONLY},
-                            .err = {"/dev/null", O_WRONLY}});
-    std::this_thread::sleep_for(std::chrono::microseconds(wait));
-    kill(pid, SIGTERM);
-    int status = WaitChild(pid);
+    int status = CompileStoppedAfter(dir, args, wait);
     FileSet files = dir.ReadAll();
     EXPECT_EQ(files.size(), 3u);
     bool zrcNew = files["PROG.ZRC"] == whole["PROG.ZRC"];

@@ -19,16 +19,19 @@ std::string Listing(const ScratchDir& dir, const std::vector<std::string>& args 
 
 // The columns themselves, written out once: offset, two blanks, the bytes in 23
 // columns, two blanks, the mnemonic in 8, a blank, the operands.
+const char kTwoPlusThreeSource[] = "int X;\r\nbegin X:= 2+3 end\r\n";
+const char kTwoPlusThreeListing[] =
+    "; PROG.ZRC: 7 bytes, 6 code, 0 text, 1 data\n"
+    "0000  09 07                    ENTER    7\n"
+    "0002  46                       PUSHS    5\n"
+    "0003  3C 05                    STOS     5  ; global\n"
+    "0005  06                       RET\n"
+    "0006  00                       .BYTE\n";
+
 TEST(ZrcdisListing, WorkedExampleColumnByColumn) {
   ScratchDir dir;
-  CompileProgram(dir, "int X;\r\nbegin X:= 2+3 end\r\n");
-  EXPECT_EQ(Listing(dir),
-            "; PROG.ZRC: 7 bytes, 6 code, 0 text, 1 data\n"
-            "0000  09 07                    ENTER    7\n"
-            "0002  46                       PUSHS    5\n"
-            "0003  3C 05                    STOS     5  ; global\n"
-            "0005  06                       RET\n"
-            "0006  00                       .BYTE\n");
+  CompileProgram(dir, kTwoPlusThreeSource);
+  EXPECT_EQ(Listing(dir), kTwoPlusThreeListing);
 }
 
 // Files listed one after the other in one process: what a larger file left in the image
@@ -37,14 +40,8 @@ TEST(ZrcdisListing, AnEarlierLargerFileLeavesNothingBehind) {
   ScratchDir dir;
   dir.Write("BIG.ZRC", "\r\n;000007*0009852707#00030026*000326*001101022C7F8000000008*0040071B00AABB$");
   EXPECT_EQ(RunZrcdis(dir, {"BIG"}).status, 0);
-  CompileProgram(dir, "int X;\r\nbegin X:= 2+3 end\r\n");
-  EXPECT_EQ(Listing(dir),
-            "; PROG.ZRC: 7 bytes, 6 code, 0 text, 1 data\n"
-            "0000  09 07                    ENTER    7\n"
-            "0002  46                       PUSHS    5\n"
-            "0003  3C 05                    STOS     5  ; global\n"
-            "0005  06                       RET\n"
-            "0006  00                       .BYTE\n");
+  CompileProgram(dir, kTwoPlusThreeSource);
+  EXPECT_EQ(Listing(dir), kTwoPlusThreeListing);
 }
 
 // F(N) with case, for and return: CALL and its level and argument bytes, CASE and
